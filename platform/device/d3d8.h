@@ -1,0 +1,113 @@
+// The software rendering device: the root object, the Direct3D object and
+// the device with its buffers and textures.
+//
+// Usage, as the programs do it:
+//   Ref<DirectX8> root = CreateDirectX8();
+//   Ref<Direct3D8> d3d = root->Direct3DCreate();
+//   d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
+//   device->Clear(...); device->BeginScene(); ...draw...; device->EndScene(); device->Present(...);
+//
+// The device renders into its own R5G6B5 back buffer and 16-bit depth buffer
+// and hands the finished frame to the PresentTarget given as the device
+// window. It never touches a window, a clock or a file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/device/d3d8types.h"
+#include "platform/ref.h"
+
+class Direct3DDevice8;
+struct DeviceImpl;
+
+class Direct3DVertexBuffer8 : public RefCounted {
+ public:
+  Direct3DVertexBuffer8(UINT length, DWORD fvf) : bytes(length), fvf(fvf) {}
+  std::vector<uint8_t> bytes;
+  DWORD fvf;
+};
+
+class Direct3DIndexBuffer8 : public RefCounted {
+ public:
+  Direct3DIndexBuffer8(UINT length, DWORD format) : bytes(length), format(format) {}
+  std::vector<uint8_t> bytes;
+  DWORD format;  // D3DFMT_INDEX16 or D3DFMT_INDEX32
+};
+
+class Direct3DBaseTexture8 : public RefCounted {};
+
+// A texture: a chain of mip levels, each A8R8G8B8 (0xAARRGGBB per texel).
+class Direct3DTexture8 : public Direct3DBaseTexture8 {
+ public:
+  struct Level {
+    int width = 0, height = 0;
+    std::vector<uint32_t> texels;  // row-major, width * height
+  };
+  std::vector<Level> levels;
+};
+
+// Copies into a buffer; a write past the buffer's end is refused.
+HRESULT D3DVertexBuffer8SetData(Direct3DVertexBuffer8* buffer, UINT offset, UINT size, DWORD flags, const void* data);
+HRESULT D3DIndexBuffer8SetData(Direct3DIndexBuffer8* buffer, UINT offset, UINT size, DWORD flags, const void* data);
+
+// The back buffer as the utility layer (text) sees it while a scene is open.
+struct BackBufferView {
+  uint16_t* pixels;  // R5G6B5
+  int width, height, pitch;
+};
+
+class Direct3DDevice8 : public RefCounted {
+ public:
+  explicit Direct3DDevice8(const D3DPRESENT_PARAMETERS& params);
+
+  HRESULT SetVertexShader(DWORD fvf);
+  HRESULT SetRenderState(DWORD state, DWORD value);
+  HRESULT SetTextureStageState(DWORD stage, DWORD type, DWORD value);
+  HRESULT SetTransform(DWORD state, const D3DMATRIX& matrix);
+  HRESULT SetLight(DWORD index, const D3DLIGHT8& light);
+  HRESULT LightEnable(DWORD index, int32_t enable);
+  HRESULT SetMaterial(const D3DMATERIAL8& material);
+  HRESULT SetTexture(DWORD stage, Direct3DBaseTexture8* texture);
+  HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, DWORD pool, Ref<Direct3DVertexBuffer8>* out);
+  HRESULT CreateIndexBuffer(UINT length, DWORD usage, DWORD format, DWORD pool, Ref<Direct3DIndexBuffer8>* out);
+  HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
+  HRESULT BeginScene();
+  HRESULT EndScene();
+  HRESULT SetStreamSource(UINT stream, Direct3DVertexBuffer8* buffer, UINT stride);
+  HRESULT SetIndices(Direct3DIndexBuffer8* buffer, UINT baseVertexIndex);
+  HRESULT DrawIndexedPrimitive(DWORD type, UINT minIndex, UINT numVertices, UINT startIndex, UINT primCount);
+  HRESULT Present(const RECT* source, const RECT* dest, HWND overrideWindow, const void* dirtyRegion);
+
+  // --- Entry points for the utility layer; the programs do not call these. ---
+
+  // Draws `primCount` triangles from explicit buffers with the given vertex
+  // format, in the current state, without changing the stream, index or
+  // vertex-shader settings (a mesh subset draw).
+  HRESULT DrawIndexedWithFormat(Direct3DVertexBuffer8* vertices, UINT stride, DWORD fvf, Direct3DIndexBuffer8* indices,
+                                UINT minIndex, UINT numVertices, UINT startIndex, UINT primCount);
+  BackBufferView BackBuffer();
+  const uint16_t* DepthBuffer() const;  // null without a depth buffer
+  bool InScene() const;
+
+ private:
+  ~Direct3DDevice8() override;
+  std::unique_ptr<DeviceImpl> impl_;
+};
+
+class Direct3D8 : public RefCounted {
+ public:
+  // 0 (D3D_OK) when `checkFormat` can be used as `usage` with `adapterFormat`.
+  HRESULT CheckDeviceFormat(UINT adapter, DWORD deviceType, DWORD adapterFormat, DWORD usage, DWORD resourceType,
+                            DWORD checkFormat);
+  HRESULT CreateDevice(UINT adapter, DWORD deviceType, HWND focusWindow, DWORD behaviorFlags,
+                       D3DPRESENT_PARAMETERS* params, Ref<Direct3DDevice8>* out);
+};
+
+class DirectX8 : public RefCounted {
+ public:
+  Ref<Direct3D8> Direct3DCreate();
+};
+
+Ref<DirectX8> CreateDirectX8();

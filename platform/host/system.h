@@ -1,0 +1,23 @@
+// The rest of what the operating system gives the programs: a modal message
+// box, the executable's directory, and writing frames as PNG files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+constexpr uint32_t MB_OK = 0x00;
+constexpr uint32_t MB_ICONSTOP = 0x10;
+
+// Modal; returns once the user dismisses it. Returns false when no box could be shown.
+bool ShowMessageBox(const char* title, const char* text, uint32_t style);
+
+// The directory holding the running executable, without a trailing separator.
+std::string ExecutableDirectory();
+constexpr char PathSeparator = '/';
+
+// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. False with `error` set on failure.
+bool WritePng(const char* path, const uint32_t* pixels, int width, int height, std::string* error);
+
+}  // namespace host

@@ -1,0 +1,50 @@
+// The program's window, as the frame sees it: shown, closed, pumped for
+// events, and presented into by the device (it is the device window).
+//
+// Two backends: an SDL2 window (full screen or a 640 x 480 window) and a
+// headless one that needs no display. Both keep the last presented frame as
+// a 32-bit XRGB surface, which the PNG writer reads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/device/d3d8types.h"
+
+namespace host {
+
+struct WindowConfig {
+  std::string title;
+  bool fullScreen = true;
+  bool headless = false;
+  int width = 640, height = 480;  // back-buffer size presented into it
+};
+
+class Window : public PresentTarget {
+ public:
+  virtual ~Window() = default;
+  virtual void Show() = 0;
+  virtual void Close() = 0;
+  // Handles every pending event; true when one of them ends the program
+  // (a click, the close button, Escape).
+  virtual bool PumpMessages() = 0;
+
+  HWND Handle() { return this; }
+  // The last presented frame, 0x00RRGGBB per pixel, width * height.
+  const uint32_t* Surface() const { return surface_.data(); }
+  int SurfaceWidth() const { return surfaceWidth_; }
+  int SurfaceHeight() const { return surfaceHeight_; }
+
+ protected:
+  // Widens R5G6B5 into the surface by bit replication.
+  void CopyToSurface(const uint16_t* pixels, int width, int height, int pitch);
+  std::vector<uint32_t> surface_;
+  int surfaceWidth_ = 0, surfaceHeight_ = 0;
+};
+
+// Null with `error` set when no window can be made (no display).
+std::unique_ptr<Window> CreateWindow(const WindowConfig& config, std::string* error);
+
+}  // namespace host

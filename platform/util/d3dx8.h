@@ -1,0 +1,108 @@
+// The utility layer the programs call: the overlay font and text, .x mesh
+// loading with materials and texture names, texture loading from image files.
+//
+//   Ref<D3DX8> d3dx = CreateD3DX8();
+//   d3dx->CreateFont(device, font->hFont(), &overlay);
+//   d3dx->DrawText(overlay, 0xFFFFCC00, "60fps", &rect, 0);      // inside a scene
+//   d3dx->LoadMeshFromX("frame0.x", D3DXMESH_MANAGED, device, &adj, &mats, &count, &mesh);
+//
+// Failures come back as negative result codes; the reason, in words, is
+// kept by the D3DX8 object for callers that report it (LastError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/device/d3d8.h"
+#include "platform/util/d3dx8math.h"
+#include "platform/util/font.h"
+
+constexpr DWORD D3DXMESH_32BIT = 0x001;
+constexpr DWORD D3DXMESH_MANAGED = 0x220;
+constexpr int32_t D3DX_DEFAULT = -1;
+constexpr DWORD D3DX_FILTER_NONE = 1;
+constexpr DWORD D3DX_FILTER_POINT = 2;
+constexpr DWORD D3DX_FILTER_LINEAR = 3;
+constexpr DWORD DT_TOP = 0;
+constexpr DWORD DT_LEFT = 0;
+
+// A block of bytes handed back by a loader. The material buffer of a mesh
+// holds its materials and their texture names.
+class D3DXBuffer : public RefCounted {
+ public:
+  struct MaterialEntry {
+    D3DMATERIAL8 material;
+    std::string textureFilename;  // as stored in the file; empty when none
+  };
+  std::vector<MaterialEntry> materials;
+  std::vector<uint8_t> bytes;  // adjacency and other raw payloads
+};
+
+// A triangle mesh: a vertex buffer in the mesh's own format, 32-bit indices,
+// and one attribute (subset number) per triangle.
+class D3DXMesh : public RefCounted {
+ public:
+  struct Subset {
+    uint32_t attribId, faceStart, faceCount, vertexStart, vertexCount;
+  };
+
+  D3DXMesh(Direct3DDevice8* device, DWORD fvf, UINT vertexCount, Ref<Direct3DVertexBuffer8> vertices,
+           Ref<Direct3DIndexBuffer8> indices, std::vector<uint32_t> attributes);
+
+  // Draws exactly the triangles whose attribute is `attribId`.
+  HRESULT DrawSubset(DWORD attribId);
+  DWORD GetNumVertices() const { return vertexCount_; }
+  DWORD GetNumFaces() const { return static_cast<DWORD>(attributes_.size()); }
+  DWORD GetFVF() const { return fvf_; }
+  UINT GetStride() const { return stride_; }
+  const std::vector<Subset>& Subsets() const { return subsets_; }
+  const std::vector<uint32_t>& Attributes() const { return attributes_; }  // per face, in face order
+  Direct3DVertexBuffer8* VertexBuffer() const { return vertices_.get(); }
+  Direct3DIndexBuffer8* IndexBuffer() const { return indices_.get(); }
+
+ private:
+  Ref<Direct3DDevice8> device_;
+  DWORD fvf_;
+  UINT stride_;
+  UINT vertexCount_;
+  Ref<Direct3DVertexBuffer8> vertices_;
+  Ref<Direct3DIndexBuffer8> indices_;  // faces sorted by attribute, stable
+  std::vector<uint32_t> attributes_;
+  std::vector<Subset> subsets_;
+};
+
+// Copy bytes out of / into a mesh's vertex buffer. Code 0 on success; a range
+// beyond the buffer is refused and nothing is copied.
+HRESULT D3DXMeshVertexBuffer8GetData(D3DXMesh* mesh, int32_t offset, int32_t size, DWORD flags, void* data);
+HRESULT D3DXMeshVertexBuffer8SetData(D3DXMesh* mesh, int32_t offset, int32_t size, DWORD flags, const void* data);
+
+class D3DXFont;
+
+class D3DX8 : public RefCounted {
+ public:
+  HRESULT CreateFont(Direct3DDevice8* device, HFONT font, Ref<D3DXFont>* out);
+  // Draws into the open scene, clipped to `rect`; format 0 is top-left.
+  HRESULT DrawText(D3DXFont* font, D3DCOLOR color, const char* text, RECT* rect, DWORD format);
+
+  HRESULT LoadMeshFromX(const char* path, DWORD options, Direct3DDevice8* device, Ref<D3DXBuffer>* adjacency,
+                        Ref<D3DXBuffer>* materials, int32_t* materialCount, Ref<D3DXMesh>* out);
+  HRESULT LoadMeshFromXInMemory(const void* data, size_t size, DWORD options, Direct3DDevice8* device,
+                                Ref<D3DXBuffer>* adjacency, Ref<D3DXBuffer>* materials, int32_t* materialCount,
+                                Ref<D3DXMesh>* out);
+  HRESULT BufferGetMaterial(D3DXBuffer* buffer, int32_t index, D3DMATERIAL8* out);
+  // The texture name of material `index`; empty when it has none or the index is out of range.
+  std::string BufferGetTextureName(D3DXBuffer* buffer, int32_t index);
+  HRESULT CreateTextureFromFileEx(Direct3DDevice8* device, const char* path, int32_t width, int32_t height,
+                                  int32_t mipLevels, DWORD usage, DWORD format, DWORD pool, DWORD filter,
+                                  DWORD mipFilter, D3DCOLOR colorKey, void* srcInfo, void* palette,
+                                  Ref<Direct3DTexture8>* out);
+
+  // Why the last failing call failed, in one line (empty after a success).
+  const std::string& LastError() const { return lastError_; }
+
+ private:
+  std::string lastError_;
+};
+
+Ref<D3DX8> CreateD3DX8();
