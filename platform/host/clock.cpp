@@ -8,6 +8,7 @@ namespace {
 bool stepped = false;
 uint32_t steppedNow = 0;
 uint32_t steppedStep = 0;
+uint32_t realOffset = 0;
 
 uint32_t MonotonicMilliseconds() {
   timespec ts;
@@ -17,7 +18,15 @@ uint32_t MonotonicMilliseconds() {
 
 }  // namespace
 
-void UseRealClock() { stepped = false; }
+void UseRealClock() {
+  stepped = false;
+  realOffset = 0;
+}
+
+void UseRealClockFrom(int32_t start) {
+  stepped = false;
+  realOffset = static_cast<uint32_t>(start) - MonotonicMilliseconds();
+}
 
 void UseSteppedClock(int32_t start, int32_t step) {
   stepped = true;
@@ -32,5 +41,5 @@ void AdvanceClock() {
 }  // namespace host
 
 int32_t GetTickCount() {
-  return static_cast<int32_t>(host::stepped ? host::steppedNow : host::MonotonicMilliseconds());
+  return static_cast<int32_t>(host::stepped ? host::steppedNow : host::MonotonicMilliseconds() + host::realOffset);
 }

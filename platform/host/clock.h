@@ -8,6 +8,8 @@
 namespace host {
 
 void UseRealClock();
+// The real clock, offset so that its next reading is `start`.
+void UseRealClockFrom(int32_t start);
 // Every reading returns `start` until AdvanceClock adds `step` to it.
 void UseSteppedClock(int32_t start, int32_t step);
 // Advances a stepped clock by its step (wrapping in 32 bits); no effect on the real clock.
