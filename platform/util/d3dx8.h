@@ -77,7 +77,22 @@ class D3DXMesh : public RefCounted {
 HRESULT D3DXMeshVertexBuffer8GetData(D3DXMesh* mesh, int32_t offset, int32_t size, DWORD flags, void* data);
 HRESULT D3DXMeshVertexBuffer8SetData(D3DXMesh* mesh, int32_t offset, int32_t size, DWORD flags, const void* data);
 
-class D3DXFont;
+// The overlay font: printable ASCII glyphs rasterised once, when the font is
+// created, as 8-bit coverage masks. Drawing text only reads them.
+class D3DXFont : public RefCounted {
+ public:
+  static constexpr int kFirstChar = 32, kLastChar = 126;
+  struct Glyph {
+    int width = 0, height = 0;  // of the coverage mask
+    int left = 0, top = 0;      // mask origin relative to the pen (top: rows above the baseline)
+    int advance = 0;            // pen advance in pixels
+    uint32_t offset = 0;        // first byte of the mask in `coverage`
+  };
+  Glyph glyphs[kLastChar - kFirstChar + 1];
+  std::vector<uint8_t> coverage;
+  int ascender = 0;    // baseline below the line's top, in pixels
+  int lineHeight = 0;  // distance between baselines
+};
 
 class D3DX8 : public RefCounted {
  public:
