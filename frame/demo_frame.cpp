@@ -1,0 +1,150 @@
+// Start-up and shutdown of the demo frame.
+#include "frame/demo_frame.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+}  // namespace
+
+D3DVECTOR MakeVector(const float& x, const float& y, const float& z) { return {x, y, z}; }
+D3DVECTOR2 MakeVector2(const float& u, const float& v) { return {u, v}; }
+
+DemoFrame::DemoFrame(const RunOptions& options) : options_(options) {}
+
+DemoFrame::~DemoFrame() = default;
+
+int DemoFrame::Load() {
+  if (!Start()) {
+    std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), failure_);
+    Shutdown();
+    return 1;
+  }
+  const auto begin = std::chrono::steady_clock::now();
+  int64_t frames = 0;
+  for (; Running; ++frames) RunIteration();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  Shutdown();
+  if (options_.frames >= 0)
+    std::printf("frames=%lld seconds=%.3f fps=%.1f\n", static_cast<long long>(frames), seconds,
+                seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+  return 0;
+}
+
+bool DemoFrame::Start() {
+  if (options_.stepped) {
+    host::UseSteppedClock(options_.startTick, options_.step);
+  } else if (options_.startTick != 0) {
+    host::UseRealClockFrom(options_.startTick);
+  } else {
+    host::UseRealClock();
+  }
+  if (!options_.outDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.outDir, ec);
+    if (ec) {
+      failureText_ = "cannot create " + options_.outDir + ": " + ec.message();
+      failure_ = failureText_.c_str();
+      return false;
+    }
+  }
+  if (!options_.headless && !BeforeShow()) return Fail("start-up message box could not be shown");
+
+  host::WindowConfig config;
+  config.title = kWindowCaption;
+  config.headless = options_.headless;
+  config.fullScreen = !options_.windowed;
+  std::string error;
+  window_ = host::CreateWindow(config, &error);
+  if (!window_) {
+    failureText_ = "cannot open a window: " + error;
+    failure_ = failureText_.c_str();
+    return false;
+  }
+  window_->Show();
+  Running = Initialise();
+  return Running != False;
+}
+
+Boolean DemoFrame::Fail(const char* reason) {
+  failureText_ = std::string("cannot start: ") + reason;
+  if (D3DXObject && !D3DXObject->LastError().empty()) failureText_ += " (" + D3DXObject->LastError() + ")";
+  failure_ = failureText_.c_str();
+  return False;
+}
+
+Boolean DemoFrame::Initialise() {
+  RootObject = CreateDirectX8();
+  if (!RootObject) return Fail("no graphics root object");
+  Direct3DObject = RootObject->Direct3DCreate();
+  if (!Direct3DObject) return Fail("no Direct3D object");
+  D3DXObject = CreateD3DX8();
+  if (!D3DXObject) return Fail("no utility object");
+
+  D3DPRESENT_PARAMETERS params{};
+  params.BackBufferWidth = 640;
+  params.BackBufferHeight = 480;
+  params.BackBufferFormat = D3DFMT_R5G6B5;
+  params.BackBufferCount = 1;
+  params.MultiSampleType = 0;
+  params.SwapEffect = D3DSWAPEFFECT_FLIP;
+  params.hDeviceWindow = window_->Handle();
+  params.Windowed = 0;
+  if (Direct3DObject->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_R5G6B5, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                        D3DFMT_D16) == D3D_OK) {
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+    params.EnableAutoDepthStencil = 1;
+  }
+  if (FAILED(Direct3DObject->CreateDevice(0, D3DDEVTYPE_HAL, window_->Handle(), D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                          &params, &Device)) ||
+      !Device)
+    return Fail("device creation failed");
+
+  if (FAILED(SetDeviceState())) return Fail("device state could not be set");
+
+  D3DXMatrixIdentity(&WorldMatrix);
+  if (FAILED(Device->SetTransform(D3DTS_WORLD, WorldMatrix))) return Fail("world transform");
+
+  const CameraSettings camera = Camera();
+  D3DXMatrixLookAtLH(&ViewMatrix, &camera.eye, &camera.lookAt, &camera.up);
+  if (FAILED(Device->SetTransform(D3DTS_VIEW, ViewMatrix))) return Fail("view transform");
+  D3DXMatrixPerspectiveFovLH(&ProjectionMatrix, kPi / 4.0f, 1.0f, 0.1f, camera.farPlane);
+  if (FAILED(Device->SetTransform(D3DTS_PROJECTION, ProjectionMatrix))) return Fail("projection transform");
+
+  if (!SystemFont) SystemFont = MakeRef<StdFont>();
+  SystemFont->Name = "Verdana";
+  SystemFont->Size = 12;
+  FontInterface = SystemFont->QueryIFont();
+  const HFONT handle = FontInterface ? FontInterface->hFont() : nullptr;
+  if (!handle) return Fail("no font found for \"Verdana\" (is fontconfig set up with any font?)");
+  if (FAILED(D3DXObject->CreateFont(Device.get(), handle, &OverlayFont)) || !OverlayFont)
+    return Fail("overlay font could not be created");
+
+  StartClocks();
+  if (!InitGeometry()) return Fail("geometry could not be built");
+  return True;
+}
+
+HRESULT DemoFrame::SetDeviceState() {
+  HRESULT hr = Device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
+  if (SUCCEEDED(hr)) hr = Device->SetRenderState(D3DRS_LIGHTING, 0);
+  if (SUCCEEDED(hr)) hr = Device->SetRenderState(D3DRS_ZENABLE, 1);
+  return hr;
+}
+
+CameraSettings DemoFrame::Camera() const {
+  return {MakeVector(0, 5, 9), MakeVector(0, 0, 0), MakeVector(0, 1, 0), 100.0f};
+}
+
+void DemoFrame::StartClocks() { LastTick = GetTickCount(); }
+
+void DemoFrame::Shutdown() {
+  Device.reset();
+  Direct3DObject.reset();
+  RootObject.reset();
+  if (window_) window_->Close();
+}

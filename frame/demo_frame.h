@@ -1,0 +1,122 @@
+// The demo frame: the window object every program is built on.
+//
+// A program derives its `frmMain` from DemoFrame (or from TweenFrame, which
+// adds the tween state), fills in the hooks, and its main() is
+//   RunOptions options;
+//   if (int status = ParseOptions(argc, argv, "cube_tween", {}, &options); status >= 0) return status;
+//   frmMain form(options);
+//   return form.Load();
+// Load is the whole life of the program: it shows the window, runs Initialise
+// (device, camera, overlay font, clocks, geometry), loops until a click, and
+// shuts down. It returns the process exit status.
+//
+// Hooks, in the order the frame calls them:
+//   BeforeShow        before the window is shown (a start-up message box)
+//   SetDeviceState    Initialise step 7: render and texture-stage states
+//   Camera            Initialise steps 9-10: eye, target and far plane
+//   StartClocks       Initialise step 12: the program's clocks (and tables)
+//   InitGeometry      Initialise step 13: buffers, meshes, lights; false fails start-up
+//   UpdateWorld       per iteration: the world transform
+//   UpdateAnimation   per iteration: the program's update
+//   DrawGeometry      in Render, right after BeginScene
+//   DrawStatusLine    in Render, the second overlay line
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "frame/run_options.h"
+#include "platform/device/d3d8.h"
+#include "platform/host/clock.h"
+#include "platform/host/window.h"
+#include "platform/util/d3dx8.h"
+#include "platform/util/font.h"
+
+// Booleans of the window object are 16-bit: true is all bits set.
+using Boolean = int16_t;
+constexpr Boolean True = -1;
+constexpr Boolean False = 0;
+
+D3DVECTOR MakeVector(const float& x, const float& y, const float& z);
+D3DVECTOR2 MakeVector2(const float& u, const float& v);
+
+constexpr D3DCOLOR kOverlayColour = 0xFFFFCC00;
+constexpr const char* kWindowCaption = "Meshcraft: Lesson 01";
+
+struct CameraSettings {
+  D3DVECTOR eye, lookAt, up;
+  float farPlane;
+};
+
+class DemoFrame {
+ public:
+  explicit DemoFrame(const RunOptions& options);
+  virtual ~DemoFrame();
+  DemoFrame(const DemoFrame&) = delete;
+  DemoFrame& operator=(const DemoFrame&) = delete;
+
+  int Load();
+  Boolean Initialise();
+  void Render();
+  void Click() { Running = False; }
+
+  // Start-up and one loop iteration, for callers that drive the loop
+  // themselves (tests, benchmarks). Load does Start, RunIteration while
+  // Running, then Shutdown.
+  bool Start();
+  void RunIteration();
+  void Shutdown();
+  const char* FailureReason() const { return failure_; }
+  host::Window* Window() const { return window_.get(); }
+
+  // Members of the frame, as the programs know them.
+  Ref<DirectX8> RootObject;
+  Ref<Direct3D8> Direct3DObject;
+  Ref<Direct3DDevice8> Device;
+  Ref<D3DX8> D3DXObject;
+  Boolean Running = False;
+  Ref<D3DXFont> OverlayFont;
+  Ref<IFont> FontInterface;
+  RECT TextRect{0, 0, 0, 0};
+  Ref<StdFont> SystemFont;
+  D3DMATRIX WorldMatrix{};
+  D3DMATRIX ViewMatrix{};
+  D3DMATRIX ProjectionMatrix{};
+  int32_t LastFpsTick = 0;
+  int32_t FrameCount = 0;
+  int16_t FramesPerSecond = 0;
+  int32_t LastTick = 0;
+  float RotationAngle = 0;  // a local of the loop, kept here so tests can read it
+  D3DMATRIX RotationMatrix{};
+
+ protected:
+  virtual bool BeforeShow() { return true; }
+  virtual HRESULT SetDeviceState();
+  virtual CameraSettings Camera() const;
+  virtual void StartClocks();
+  virtual bool InitGeometry() = 0;
+  virtual void UpdateWorld();
+  virtual void UpdateAnimation() = 0;
+  virtual void DrawGeometry() = 0;
+  virtual void DrawStatusLine() = 0;
+
+  // Draws one overlay line at `top`..`bottom`, `right` wide, in the overlay colour.
+  void DrawOverlayLine(const char* text, int32_t top, int32_t bottom, int32_t right);
+  // Records why start-up failed and takes the failure exit.
+  Boolean Fail(const char* reason);
+
+  const RunOptions options_;
+
+ private:
+  void DrawFramesPerSecond();
+  void SampleFramesPerSecond();
+  void PumpMessages();
+  void WriteFrame();
+
+  std::unique_ptr<host::Window> window_;
+  const char* failure_ = nullptr;
+  std::string failureText_;
+  int64_t iterations_ = 0;
+  bool frameWriteFailed_ = false;
+};

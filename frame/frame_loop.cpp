@@ -1,0 +1,85 @@
+// One iteration of the frame loop, Render and the overlay.
+#include <cstdio>
+#include <string>
+
+#include "frame/demo_frame.h"
+#include "platform/host/system.h"
+
+void DemoFrame::RunIteration() {
+  UpdateWorld();
+  UpdateAnimation();
+  Render();
+  WriteFrame();
+  SampleFramesPerSecond();
+  FrameCount = FrameCount + 1;
+  PumpMessages();
+}
+
+void DemoFrame::UpdateWorld() {
+  // Tick differences wrap in two's complement, so the rotation goes on
+  // smoothly when the counter passes the end of the signed range.
+  const int32_t now = GetTickCount();
+  const int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(LastTick));
+  RotationAngle = static_cast<float>(static_cast<double>(RotationAngle) + static_cast<double>(elapsed) / 1000.0 * 90.0);
+  LastTick = GetTickCount();
+  if (RotationAngle >= 360.0f) RotationAngle -= 360.0f;
+
+  D3DXMatrixIdentity(&WorldMatrix);
+  D3DXMatrixIdentity(&RotationMatrix);
+  const double radians = static_cast<double>(3.1415927f) / static_cast<double>(180.0f) * RotationAngle;
+  D3DXMatrixRotationY(&RotationMatrix, static_cast<float>(radians));
+  D3DXMatrixMultiply(&WorldMatrix, &WorldMatrix, &RotationMatrix);
+  Device->SetTransform(D3DTS_WORLD, WorldMatrix);
+}
+
+void DemoFrame::SampleFramesPerSecond() {
+  const int32_t now = GetTickCount();
+  if (static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(LastFpsTick)) >= 1000) {
+    // More frames than the 16-bit value holds show as its largest value.
+    FramesPerSecond = static_cast<int16_t>(FrameCount > INT16_MAX ? INT16_MAX : FrameCount);
+    FrameCount = 0;
+    LastFpsTick = GetTickCount();
+  }
+}
+
+void DemoFrame::PumpMessages() {
+  if (window_->PumpMessages()) Click();
+  ++iterations_;
+  if (options_.frames >= 0 && iterations_ >= options_.frames) Click();
+  host::AdvanceClock();
+}
+
+void DemoFrame::Render() {
+  Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+  Device->BeginScene();
+  DrawGeometry();
+  DrawFramesPerSecond();
+  DrawStatusLine();
+  Device->EndScene();
+  Device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void DemoFrame::DrawOverlayLine(const char* text, int32_t top, int32_t bottom, int32_t right) {
+  TextRect.Top = top;
+  TextRect.Bottom = bottom;
+  TextRect.Right = right;
+  D3DXObject->DrawText(OverlayFont.get(), kOverlayColour, text, &TextRect, DT_TOP | DT_LEFT);
+}
+
+void DemoFrame::DrawFramesPerSecond() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%dfps", static_cast<int>(FramesPerSecond));
+  DrawOverlayLine(text, 0, 20, 75);
+}
+
+void DemoFrame::WriteFrame() {
+  if (options_.outDir.empty() || frameWriteFailed_) return;
+  char path[4096];
+  std::snprintf(path, sizeof path, "%s/frame_%05lld.png", options_.outDir.c_str(), static_cast<long long>(iterations_));
+  std::string error;
+  if (!host::WritePng(path, window_->Surface(), window_->SurfaceWidth(), window_->SurfaceHeight(), &error)) {
+    // One complaint, not one per frame; the program keeps running.
+    std::fprintf(stderr, "cannot write frame %s: %s\n", path, error.c_str());
+    frameWriteFailed_ = true;
+  }
+}

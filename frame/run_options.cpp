@@ -1,0 +1,76 @@
+#include "frame/run_options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void PrintUsage(FILE* to, const char* program, ProgramInfo info) {
+  std::fprintf(to,
+               "usage: %s [--windowed | --headless] [--frames N] [--step MS] [--start-tick T] [--out DIR]%s\n",
+               program, info.readsData ? " [--data DIR]" : "");
+}
+
+bool ParseInteger(const char* text, int64_t low, int64_t high, int64_t* out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+  *out = value;
+  return true;
+}
+
+}  // namespace
+
+int ParseOptions(int argc, char** argv, const char* program, ProgramInfo info, RunOptions* out) {
+  RunOptions o;
+  o.program = program;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    int64_t n = 0;
+    bool ok = true;
+    if (!std::strcmp(arg, "--help")) {
+      PrintUsage(stdout, program, info);
+      return 0;
+    } else if (!std::strcmp(arg, "--windowed")) {
+      o.windowed = true;
+      continue;
+    } else if (!std::strcmp(arg, "--headless")) {
+      o.headless = true;
+      continue;
+    } else if (!std::strcmp(arg, "--frames")) {
+      ok = ParseInteger(value, 1, INT64_MAX, &n);
+      o.frames = n;
+    } else if (!std::strcmp(arg, "--step")) {
+      ok = ParseInteger(value, 0, INT32_MAX, &n);
+      o.stepped = true;
+      o.step = static_cast<int32_t>(n);
+    } else if (!std::strcmp(arg, "--start-tick")) {
+      ok = ParseInteger(value, INT32_MIN, INT32_MAX, &n);
+      o.startTick = static_cast<int32_t>(n);
+    } else if (!std::strcmp(arg, "--out") || (info.readsData && !std::strcmp(arg, "--data"))) {
+      ok = value && *value;
+      (arg[2] == 'o' ? o.outDir : o.dataDir) = ok ? value : "";
+    } else {
+      ok = false;
+      value = arg;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "%s: bad option or value '%s'; ", program, value ? value : arg);
+      PrintUsage(stderr, program, info);
+      return 2;
+    }
+    ++i;  // the option's value
+  }
+  if (o.windowed && o.headless) {
+    std::fprintf(stderr, "%s: --windowed and --headless exclude each other; ", program);
+    PrintUsage(stderr, program, info);
+    return 2;
+  }
+  *out = o;
+  return -1;
+}
