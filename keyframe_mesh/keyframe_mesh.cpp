@@ -1,0 +1,146 @@
+#include "keyframe_mesh/keyframe_mesh.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "frame/overlay_text.h"
+#include "platform/host/system.h"
+
+namespace {
+
+constexpr const char* kApology =
+    "I apologise in advance for my complete lack of skill in 3D modelling. From now on you'll know why I'm a "
+    "programmer not a 3D artist :)";
+
+int32_t RoundToInt(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of(host::PathSeparator);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool KeyframeMesh::BeforeShow() {
+  // The box only apologises; when none can be shown the window's own
+  // start-up reports the missing display.
+  host::ShowMessageBox("Public Apology", kApology, host::MB_OK | host::MB_ICONSTOP);
+  return true;
+}
+
+HRESULT KeyframeMesh::SetDeviceState() {
+  HRESULT hr = Device->SetRenderState(D3DRS_LIGHTING, 1);
+  if (SUCCEEDED(hr)) hr = Device->SetRenderState(D3DRS_AMBIENT, 0x00404040);
+  if (SUCCEEDED(hr)) hr = Device->SetRenderState(D3DRS_ZENABLE, 1);
+  if (SUCCEEDED(hr)) hr = Device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  if (SUCCEEDED(hr)) hr = Device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  return hr;
+}
+
+CameraSettings KeyframeMesh::Camera() const {
+  return {MakeVector(0, 75, 60), MakeVector(0, 30, 0), MakeVector(0, 1, 0), 500.0f};
+}
+
+void KeyframeMesh::Warn(const std::string& file, const std::string& why) const {
+  std::fprintf(stderr, "%s: %s: %s\n", options_.program.c_str(), file.c_str(), why.c_str());
+}
+
+KeyFrame KeyframeMesh::LoadKeyFrame(const std::string& path, const std::string& prefix, int32_t time) {
+  std::string problem;
+  KeyFrame frame = ::LoadKeyFrame(D3DXObject.get(), Device.get(), path, prefix, time, &problem);
+  if (!problem.empty()) Warn(path, problem);
+  return frame;
+}
+
+void KeyframeMesh::StartClocks() {
+  KeyFrameCount = 4;
+  AnimationLength = 2500;
+  AnimationStartTick = GetTickCount();
+  KeyFrames.assign(static_cast<size_t>(KeyFrameCount), KeyFrame{});
+  const std::string dir = options_.dataDir.empty() ? host::ExecutableDirectory() : options_.dataDir;
+  const std::string prefix = dir + host::PathSeparator;
+  const std::vector<std::string> files = {prefix + "frame0.x", prefix + "frame1.x", prefix + "frame2.x",
+                                          prefix + "frame3.x"};
+  KeyFrames[0] = LoadKeyFrame(files[0], prefix, 0);
+  KeyFrames[1] = LoadKeyFrame(files[1], prefix, RoundToInt(1.0 / 3.0 * AnimationLength));
+  KeyFrames[2] = LoadKeyFrame(files[2], prefix, RoundToInt(2.0 / 3.0 * AnimationLength));
+  KeyFrames[3] = LoadKeyFrame(files[3], prefix, AnimationLength);
+  WorkingFrame = LoadKeyFrame(files[0], prefix, 0);
+  ChooseUsableKeyFrames(files);
+}
+
+void KeyframeMesh::ChooseUsableKeyFrames(const std::vector<std::string>& files) {
+  usable_.clear();
+  if (!WorkingFrame.Mesh) return;
+  if (WorkingFrame.Mesh->GetFVF() != kMeshVertexFormat) return;  // reported when it was loaded
+  workingVertexCount_ = WorkingFrame.Mesh->GetNumVertices();
+  // The working snapshot receives the blend even when its own copy failed.
+  WorkingFrame.Vertices.resize(workingVertexCount_);
+  for (int i = 0; i < KeyFrameCount; ++i) {
+    const KeyFrame& k = KeyFrames[static_cast<size_t>(i)];
+    if (IsComplete(k, workingVertexCount_)) {
+      usable_.push_back(i);
+    } else if (k.Mesh && !k.Vertices.empty()) {
+      Warn(files[static_cast<size_t>(i)], std::to_string(k.Vertices.size()) + " vertices where the working mesh has " +
+                                              std::to_string(workingVertexCount_) + "; this pose is left out");
+    }
+  }
+  if (usable_.size() < 2) {
+    Warn(BaseName(files[0]) + " ... " + BaseName(files[3]), "fewer than two usable poses; the model stands still");
+    usable_.clear();
+  }
+}
+
+bool KeyframeMesh::InitGeometry() {
+  SceneLight.Type = D3DLIGHT_DIRECTIONAL;
+  SceneLight.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  const D3DVECTOR direction = MakeVector(0, -1, -0.1f);
+  D3DXVec3Normalize(&SceneLight.Direction, &direction);
+  if (FAILED(Device->SetLight(0, SceneLight))) return false;
+  return SUCCEEDED(Device->LightEnable(0, 1));
+}
+
+void KeyframeMesh::UpdateWorld() {
+  D3DXMatrixIdentity(&WorldMatrix);
+  D3DXMatrixIdentity(&RotationMatrix);
+  const double radians = static_cast<double>(3.1415927f) / static_cast<double>(180.0f) * 180.0f;
+  D3DXMatrixRotationY(&RotationMatrix, static_cast<float>(radians));
+  D3DXMatrixMultiply(&WorldMatrix, &WorldMatrix, &RotationMatrix);
+  D3DXMatrixIdentity(&RotationMatrix);
+  D3DXMatrixScaling(&RotationMatrix, 0.3f, 0.3f, 0.3f);
+  D3DXMatrixMultiply(&WorldMatrix, &WorldMatrix, &RotationMatrix);
+  Device->SetTransform(D3DTS_WORLD, WorldMatrix);
+}
+
+void KeyframeMesh::UpdateKeyFrames() {
+  const int32_t now = GetTickCount();
+  int32_t elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(AnimationStartTick));
+  if (elapsed > AnimationLength) {
+    AnimationStartTick = GetTickCount();
+    elapsed = 0;
+  }
+  if (usable_.size() < 2) return;
+  const KeyFramePair pair =
+      ChooseKeyFrames(elapsed, KeyFrames.data(), usable_.data(), static_cast<int>(usable_.size()));
+  const uint32_t n = WorkingFrame.Mesh->GetNumVertices();
+  BlendVertices(KeyFrames[static_cast<size_t>(pair.lower)].Vertices.data(),
+                KeyFrames[static_cast<size_t>(pair.upper)].Vertices.data(), pair.factor,
+                WorkingFrame.Vertices.data(), n);
+  D3DXMeshVertexBuffer8SetData(WorkingFrame.Mesh.get(), 0, static_cast<int32_t>(sizeof(MeshVertex) * n), 0,
+                               WorkingFrame.Vertices.data());
+}
+
+void KeyframeMesh::DrawGeometry() {
+  if (!WorkingFrame.Mesh) return;
+  for (int32_t i = 0; i < WorkingFrame.MaterialCount; ++i) {
+    Device->SetMaterial(WorkingFrame.Materials[static_cast<size_t>(i)]);
+    Device->SetTexture(0, WorkingFrame.Textures[static_cast<size_t>(i)].get());
+    WorkingFrame.Mesh->DrawSubset(static_cast<DWORD>(i));
+  }
+}
+
+void KeyframeMesh::DrawStatusLine() {
+  char text[48];
+  FormatVertexCount(text, sizeof text, WorkingFrame.Mesh ? WorkingFrame.Mesh->GetNumVertices() : 0);
+  DrawOverlayLine(text, 20, 40, 200);
+}
