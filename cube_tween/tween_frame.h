@@ -7,12 +7,12 @@
 // buffers, the clocks, the draw step and the "Tween Value:" line) is here.
 #pragma once
 
-#include <cstdio>
 #include <cstring>
 
 #include "cube_tween/cube_shapes.h"
 #include "cube_tween/ping_pong.h"
 #include "frame/demo_frame.h"
+#include "frame/overlay_text.h"
 
 template <class Vertex>
 class TweenFrame : public DemoFrame, public TweenState {
@@ -68,7 +68,7 @@ class TweenFrame : public DemoFrame, public TweenState {
 
   void DrawStatusLine() override {
     char text[48];
-    std::snprintf(text, sizeof text, "Tween Value: %.2f", static_cast<double>(TweenValue));
+    FormatTweenValue(text, sizeof text, TweenValue);
     DrawOverlayLine(text, 21, 41, 200);
   }
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/demo_frame.h"
+#include "frame/overlay_text.h"
 #include "platform/host/system.h"
 
 void DemoFrame::RunIteration() {
@@ -68,7 +69,7 @@ void DemoFrame::DrawOverlayLine(const char* text, int32_t top, int32_t bottom, i
 
 void DemoFrame::DrawFramesPerSecond() {
   char text[16];
-  std::snprintf(text, sizeof text, "%dfps", static_cast<int>(FramesPerSecond));
+  FormatFramesPerSecond(text, sizeof text, FramesPerSecond);
   DrawOverlayLine(text, 0, 20, 75);
 }
 

@@ -1,0 +1,15 @@
+#include "frame/overlay_text.h"
+
+#include <cstdio>
+
+void FormatFramesPerSecond(char* out, size_t size, int16_t framesPerSecond) {
+  std::snprintf(out, size, "%dfps", static_cast<int>(framesPerSecond));
+}
+
+void FormatTweenValue(char* out, size_t size, float tweenValue) {
+  std::snprintf(out, size, "Tween Value: %.2f", static_cast<double>(tweenValue));
+}
+
+void FormatVertexCount(char* out, size_t size, uint32_t vertices) {
+  std::snprintf(out, size, "Vertices In Model: %u", static_cast<unsigned>(vertices));
+}
