@@ -92,6 +92,12 @@ class D3DXFont : public RefCounted {
   std::vector<uint8_t> coverage;
   int ascender = 0;    // baseline below the line's top, in pixels
   int lineHeight = 0;  // distance between baselines
+  Ref<Direct3DDevice8> device;  // the device whose back buffer DrawText writes
+
+  // Null for characters the font does not hold.
+  const Glyph* Find(unsigned char c) const {
+    return c >= kFirstChar && c <= kLastChar ? &glyphs[c - kFirstChar] : nullptr;
+  }
 };
 
 class D3DX8 : public RefCounted {
