@@ -1,0 +1,58 @@
+// Whole frames of each program, headless on a stepped clock, and the empty
+// frame (clear and present) that bounds them from below.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "blend_tween/blend_tween.h"
+#include "cube_tween/cube_tween.h"
+#include "keyframe_mesh/keyframe_mesh.h"
+
+namespace {
+
+RunOptions Headless(const char* dataDir = "") {
+  RunOptions o;
+  o.program = "bench";
+  o.headless = true;
+  o.stepped = true;
+  o.step = 16;
+  o.dataDir = dataDir;
+  return o;
+}
+
+template <class Program>
+void ProgramFrame(benchmark::State& state, const char* dataDir) {
+  Program form(Headless(dataDir));
+  if (!form.Start()) {
+    state.SkipWithError(form.FailureReason());
+    return;
+  }
+  for (auto _ : state) form.RunIteration();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  form.Shutdown();
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
+  CubeTween form(Headless());
+  if (!form.Start()) {
+    state.SkipWithError(form.FailureReason());
+    return;
+  }
+  for (auto _ : state) {
+    form.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    form.Device->BeginScene();
+    form.Device->EndScene();
+    form.Device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  form.Shutdown();
+}
+
+}  // namespace
+
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProgramFrame<CubeTween>, cube_tween, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProgramFrame<BlendTween>, blend_tween, "")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProgramFrame<KeyframeMesh>, keyframe_mesh, MC_MODEL_DIR)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
