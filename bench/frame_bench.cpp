@@ -48,11 +48,15 @@ void BM_EmptyFrame(benchmark::State& state) {
   form.Shutdown();
 }
 
+void BM_CubeTweenFrame(benchmark::State& state) { ProgramFrame<CubeTween>(state, ""); }
+void BM_BlendTweenFrame(benchmark::State& state) { ProgramFrame<BlendTween>(state, ""); }
+void BM_KeyframeMeshFrame(benchmark::State& state) { ProgramFrame<KeyframeMesh>(state, MC_MODEL_DIR); }
+
 }  // namespace
 
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(ProgramFrame<CubeTween>, cube_tween, "")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(ProgramFrame<BlendTween>, blend_tween, "")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(ProgramFrame<KeyframeMesh>, keyframe_mesh, MC_MODEL_DIR)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CubeTweenFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendTweenFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyframeMeshFrame)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
