@@ -1,0 +1,90 @@
+// Writing 0x00RRGGBB pixels as an 8-bit RGB PNG with libpng.
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/host/system.h"
+
+namespace host {
+namespace {
+
+// Everything libpng's longjmp may cross is trivially destructible.
+struct PngJob {
+  FILE* file;
+  const uint32_t* pixels;
+  int width, height;
+  uint8_t* row;  // width * 3 bytes
+  char message[200];
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  std::snprintf(job->message, sizeof job->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void PackRow(const uint32_t* __restrict in, uint8_t* __restrict out, int width) {
+  for (int x = 0; x < width; ++x) {
+    out[3 * x] = static_cast<uint8_t>(in[x] >> 16);
+    out[3 * x + 1] = static_cast<uint8_t>(in[x] >> 8);
+    out[3 * x + 2] = static_cast<uint8_t>(in[x]);
+  }
+}
+
+bool Encode(PngJob* job) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, OnPngError, OnPngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(job->message, sizeof job->message, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, job->file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(job->width), static_cast<png_uint_32>(job->height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < job->height; ++y) {
+    PackRow(job->pixels + static_cast<size_t>(y) * static_cast<size_t>(job->width), job->row, job->width);
+    png_write_row(png, job->row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+}  // namespace
+
+bool WritePng(const char* path, const uint32_t* pixels, int width, int height, std::string* error) {
+  if (!path || !*path) return Fail(error, "no file name");
+  if (!pixels || width <= 0 || height <= 0) return Fail(error, std::string(path) + ": the image has no pixels");
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return Fail(error, std::string("cannot open ") + path + ": " + std::strerror(errno));
+  PngJob job{file, pixels, width, height, row.data(), {}};
+  const bool encoded = Encode(&job);
+  const bool closed = std::fclose(file) == 0;
+  if (encoded && closed) {
+    if (error) error->clear();
+    return true;
+  }
+  std::remove(path);  // no half-written image left behind
+  if (!encoded) return Fail(error, std::string("cannot write ") + path + ": " + job.message);
+  return Fail(error, std::string("cannot write ") + path + ": " + std::strerror(errno));
+}
+
+}  // namespace host

@@ -1,0 +1,143 @@
+// The SDL2 window: full screen on the desktop's own mode (the back buffer
+// scaled up and letterboxed) or a plain window of the back buffer's size.
+#include <SDL.h>
+
+#include "platform/host/backends.h"
+
+namespace host {
+namespace {
+
+class SdlWindow final : public Window {
+ public:
+  // Takes over one reference to SDL's video subsystem, released by Close().
+  SdlWindow() = default;
+  ~SdlWindow() override { Close(); }
+
+  bool Open(const WindowConfig& config, std::string* error);
+  void Show() override;
+  void Close() override;
+  bool PumpMessages() override;
+  void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override;
+
+ private:
+  bool MakeRenderer(std::string* error);
+  bool MakeTexture(int width, int height);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0, textureHeight_ = 0;
+  bool holdsVideo_ = true;
+};
+
+bool SdlWindow::Open(const WindowConfig& config, std::string* error) {
+  // Never a mode switch: full screen covers the desktop at its own resolution.
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR;
+  if (config.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                             config.height, flags);
+  if (!window_) {
+    *error = std::string("cannot create the window: ") + SDL_GetError();
+    return false;
+  }
+  if (!MakeRenderer(error)) return false;
+  if (!MakeTexture(config.width, config.height)) {
+    *error = std::string("cannot create the frame texture: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+bool SdlWindow::MakeRenderer(std::string* error) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    *error = std::string("cannot create a renderer: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+// Made at creation for the configured size; again only if a frame of
+// another size arrives.
+bool SdlWindow::MakeTexture(int width, int height) {
+  if (texture_) SDL_DestroyTexture(texture_);
+  textureWidth_ = textureHeight_ = 0;
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!texture_) return false;
+  // Keeps the aspect ratio: the rest of the display stays black.
+  SDL_RenderSetLogicalSize(renderer_, width, height);
+  textureWidth_ = width;
+  textureHeight_ = height;
+  return true;
+}
+
+void SdlWindow::Show() {
+  if (window_) SDL_ShowWindow(window_);
+}
+
+void SdlWindow::Close() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  textureWidth_ = textureHeight_ = 0;
+  if (holdsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  holdsVideo_ = false;
+}
+
+bool SdlWindow::PumpMessages() {
+  bool end = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+      case SDL_MOUSEBUTTONDOWN:
+        end = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) end = true;
+        break;
+      case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_ESCAPE) end = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return end;
+}
+
+void SdlWindow::PresentFrame(const uint16_t* pixels, int width, int height, int pitch) {
+  CopyToSurface(pixels, width, height, pitch);
+  if (!renderer_ || surfaceWidth_ == 0) return;
+  if ((surfaceWidth_ != textureWidth_ || surfaceHeight_ != textureHeight_) &&
+      !MakeTexture(surfaceWidth_, surfaceHeight_))
+    return;
+  SDL_UpdateTexture(texture_, nullptr, surface_.data(), surfaceWidth_ * static_cast<int>(sizeof(uint32_t)));
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> MakeSdlWindow(const WindowConfig& config, std::string* error) {
+  if (config.width <= 0 || config.height <= 0) {
+    *error = "the back buffer has no area";
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("no display: ") + SDL_GetError();
+    return nullptr;
+  }
+  auto window = std::make_unique<SdlWindow>();
+  if (!window->Open(config, error)) return nullptr;
+  return window;
+}
+
+}  // namespace host

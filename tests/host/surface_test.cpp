@@ -1,0 +1,117 @@
+// The headless window and the 5-6-5 to 32-bit widening every present does.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/host/window.h"
+
+namespace {
+
+std::unique_ptr<host::Window> Headless() {
+  host::WindowConfig config;
+  config.headless = true;
+  std::string error = "stale";
+  auto window = host::CreateWindow(config, &error);
+  EXPECT_TRUE(error.empty());
+  return window;
+}
+
+struct Widening {
+  uint16_t in;
+  uint32_t out;
+};
+
+TEST(Surface, WidensByBitReplication) {
+  const Widening cases[] = {
+      {0x0000, 0x000000}, {0xFFFF, 0xFFFFFF}, {0xF800, 0xFF0000}, {0x07E0, 0x00FF00},
+      {0x001F, 0x0000FF}, {0x8410, 0x848284}, {0x4208, 0x424142}, {0x0821, 0x080408},
+  };
+  auto window = Headless();
+  for (const Widening& c : cases) {
+    window->PresentFrame(&c.in, 1, 1, 1);
+    ASSERT_EQ(window->SurfaceWidth(), 1);
+    EXPECT_EQ(window->Surface()[0], c.out) << std::hex << "0x" << c.in;
+  }
+}
+
+// Reducing a widened colour with the device's rounding gives the 5-6-5 value
+// back, so a captured frame says exactly what the back buffer held.
+TEST(Surface, WideningSurvivesTheRoundTrip) {
+  std::vector<uint16_t> all(65536);
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint16_t>(i);
+  auto window = Headless();
+  window->PresentFrame(all.data(), 256, 256, 256);
+  for (size_t i = 0; i < all.size(); ++i) {
+    const uint32_t c = window->Surface()[i];
+    const uint32_t r5 = ((c >> 16 & 0xFF) * 31 + 127) / 255;
+    const uint32_t g6 = ((c >> 8 & 0xFF) * 63 + 127) / 255;
+    const uint32_t b5 = ((c & 0xFF) * 31 + 127) / 255;
+    ASSERT_EQ(r5 << 11 | g6 << 5 | b5, i);
+    ASSERT_EQ(c >> 24, 0u);
+  }
+}
+
+TEST(Surface, SkipsThePaddingOfEachRow) {
+  constexpr uint16_t X = 0xFFFF;  // padding: must never show
+  const uint16_t frame[] = {0xF800, 0x07E0, 0x001F, X, 0x001F, 0x07E0, 0xF800, X};
+  auto window = Headless();
+  window->PresentFrame(frame, 3, 2, 4);
+  ASSERT_EQ(window->SurfaceWidth(), 3);
+  ASSERT_EQ(window->SurfaceHeight(), 2);
+  const std::vector<uint32_t> got(window->Surface(), window->Surface() + 6);
+  EXPECT_EQ(got, (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0x0000FF, 0x00FF00, 0xFF0000}));
+}
+
+TEST(Surface, KeepsItsStorageWhileTheSizeHolds) {
+  std::vector<uint16_t> frame(640 * 480, 0x07E0);
+  auto window = Headless();
+  window->PresentFrame(frame.data(), 640, 480, 640);
+  const uint32_t* first = window->Surface();
+  frame.assign(frame.size(), 0x001F);
+  window->PresentFrame(frame.data(), 640, 480, 640);
+  EXPECT_EQ(window->Surface(), first);
+  EXPECT_EQ(window->Surface()[640 * 480 - 1], 0x0000FFu);
+
+  window->PresentFrame(frame.data(), 320, 200, 640);
+  EXPECT_EQ(window->SurfaceWidth(), 320);
+  EXPECT_EQ(window->SurfaceHeight(), 200);
+  EXPECT_EQ(window->Surface()[320 * 200 - 1], 0x0000FFu);
+}
+
+TEST(Surface, UnreadableFramesLeaveTheLastOne) {
+  const uint16_t red[4] = {0xF800, 0xF800, 0xF800, 0xF800};
+  const uint16_t blue[4] = {0x001F, 0x001F, 0x001F, 0x001F};
+  struct Bad {
+    const char* name;
+    const uint16_t* pixels;
+    int width, height, pitch;
+  };
+  const Bad cases[] = {
+      {"no pixels", nullptr, 2, 2, 2}, {"no width", blue, 0, 2, 2},      {"negative height", blue, 2, -1, 2},
+      {"short rows", blue, 2, 2, 1},   {"huge", blue, 1 << 20, 1, 1 << 20},
+  };
+  auto window = Headless();
+  window->PresentFrame(red, 2, 2, 2);
+  for (const Bad& c : cases) {
+    window->PresentFrame(c.pixels, c.width, c.height, c.pitch);
+    ASSERT_EQ(window->SurfaceWidth(), 2) << c.name;
+    ASSERT_EQ(window->SurfaceHeight(), 2) << c.name;
+    EXPECT_EQ(window->Surface()[3], 0xFF0000u) << c.name;
+  }
+}
+
+TEST(HeadlessWindow, HasNoEventsAndIgnoresShowAndClose) {
+  auto window = Headless();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->SurfaceWidth(), 0);
+  window->Show();
+  EXPECT_FALSE(window->PumpMessages());
+  const uint16_t pixel = 0x07E0;
+  window->PresentFrame(&pixel, 1, 1, 1);
+  window->Close();
+  EXPECT_FALSE(window->PumpMessages());
+  EXPECT_EQ(window->Surface()[0], 0x00FF00u);
+  EXPECT_EQ(static_cast<PresentTarget*>(window.get()), window->Handle());
+}
+
+}  // namespace
