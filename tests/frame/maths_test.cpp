@@ -53,9 +53,10 @@ TEST(Maths, LookAtPutsEyeAtOriginLookingDownPlusZ) {
   ExpectNear(Transform(eye, v), {0, 0, 0});
   const D3DVECTOR target = Transform(at, v);
   ExpectNear(target, {0, 0, std::sqrt(25.0f + 81.0f)}, 1e-4f);
-  // World +x stays camera +x (left-handed, up is +y).
+  // Looking from +z towards the origin, camera right (+x) is world -x in a
+  // left-handed frame.
   const D3DVECTOR right = Transform({1, 0, 0}, v);
-  EXPECT_NEAR(right.x - Transform({0, 0, 0}, v).x, 1.0f, 1e-5f);
+  EXPECT_NEAR(right.x - Transform({0, 0, 0}, v).x, -1.0f, 1e-5f);
 }
 
 TEST(Maths, PerspectiveMapsNearToZeroAndFarToOne) {
