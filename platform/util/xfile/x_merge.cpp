@@ -1,0 +1,194 @@
+#include "platform/util/xfile/x_merge.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+struct Layout {
+  UINT stride = 12, normal = 0, diffuse = 0, tex = 0;  // byte offsets; 0 = absent
+};
+
+Layout MakeLayout(DWORD fvf) {
+  Layout l;
+  if (fvf & D3DFVF_NORMAL) l.normal = l.stride, l.stride += 12;
+  if (fvf & D3DFVF_DIFFUSE) l.diffuse = l.stride, l.stride += 4;
+  if (fvf & D3DFVF_TEX1) l.tex = l.stride, l.stride += 8;
+  return l;
+}
+
+// Each vertex of a mesh: its position and, with normals, its normal index.
+struct Split {
+  std::vector<uint32_t> position, normal;
+  std::vector<uint32_t> cornerVertex;
+};
+
+void SplitVertices(const XMeshPart& part, Split* s) {
+  s->position.resize(part.vertexCount);
+  for (uint32_t i = 0; i < part.vertexCount; ++i) s->position[i] = i;
+  s->normal.assign(part.vertexCount, kNone);
+  s->cornerVertex.resize(part.corners.size());
+  std::unordered_map<uint64_t, uint32_t> copies;
+  for (size_t c = 0; c < part.corners.size(); ++c) {
+    const uint32_t p = part.corners[c];
+    if (!part.hasNormals) {
+      s->cornerVertex[c] = p;
+      continue;
+    }
+    const uint32_t n = part.normalCorners[c];
+    if (s->normal[p] == kNone) s->normal[p] = n;
+    if (s->normal[p] == n) {
+      s->cornerVertex[c] = p;
+      continue;
+    }
+    const auto [it, added] = copies.emplace(uint64_t(p) << 32 | n, uint32_t(s->position.size()));
+    if (added) {
+      s->position.push_back(p);
+      s->normal.push_back(n);
+    }
+    s->cornerVertex[c] = it->second;
+  }
+}
+
+// The cofactor matrix of the upper 3x3, signed by the determinant: the
+// inverse transpose up to a positive scale, defined even when singular.
+void NormalMatrix(const double* w, double* m) {
+  auto a = [w](int i, int j) { return w[i * 4 + j]; };
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      m[i * 3 + j] = a(i1, j1) * a(i2, j2) - a(i1, j2) * a(i2, j1);
+    }
+  const double det = a(0, 0) * m[0] + a(0, 1) * m[1] + a(0, 2) * m[2];
+  if (det < 0)
+    for (int k = 0; k < 9; ++k) m[k] = -m[k];
+}
+
+bool IsIdentity(const double* w) {
+  static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return std::memcmp(w, kIdentity, sizeof kIdentity) == 0;
+}
+
+void PutFloats(uint8_t* dst, const float* v, size_t n) { std::memcpy(dst, v, n * sizeof(float)); }
+
+void WriteVertex(const XMeshPart& part, const Layout& l, uint32_t p, uint32_t n, const double* nm, uint8_t* dst) {
+  const double* w = part.world;
+  const double* s = &part.positions[size_t(p) * 3];
+  float pos[3];
+  for (int j = 0; j < 3; ++j) pos[j] = float(s[0] * w[j] + s[1] * w[4 + j] + s[2] * w[8 + j] + w[12 + j]);
+  PutFloats(dst, pos, 3);
+  if (l.normal) {
+    float normal[3] = {0, 0, 0};
+    if (n != kNone) {
+      const double* v = &part.normals[size_t(n) * 3];
+      double t[3];
+      for (int j = 0; j < 3; ++j) t[j] = nm ? v[0] * nm[j] + v[1] * nm[3 + j] + v[2] * nm[6 + j] : v[j];
+      const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      const double tlen = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+      const double scale = nm && tlen > 0 ? len / tlen : 1.0;
+      for (int j = 0; j < 3; ++j) normal[j] = float(t[j] * scale);
+    }
+    PutFloats(dst + l.normal, normal, 3);
+  }
+  if (l.diffuse) {
+    const D3DCOLOR c = part.hasColors ? part.colors[p] : 0xFFFFFFFFu;
+    std::memcpy(dst + l.diffuse, &c, 4);
+  }
+  if (l.tex) {
+    const float uv[2] = {part.hasTexCoords ? part.texCoords[size_t(p) * 2] : 0.0f,
+                         part.hasTexCoords ? part.texCoords[size_t(p) * 2 + 1] : 0.0f};
+    PutFloats(dst + l.tex, uv, 2);
+  }
+}
+
+}  // namespace
+
+UINT XVertexStride(DWORD fvf) {
+  UINT stride = (fvf & D3DFVF_XYZ) ? 12 : 0;
+  if (fvf & D3DFVF_NORMAL) stride += 12;
+  if (fvf & D3DFVF_DIFFUSE) stride += 4;
+  if (fvf & D3DFVF_SPECULAR) stride += 4;
+  if (fvf & D3DFVF_TEX1) stride += 8;
+  return stride;
+}
+
+namespace {
+
+void MergeMaterials(const std::vector<XMeshPart>& parts, XMesh* out, std::vector<uint32_t>* firstMaterial) {
+  bool needDefault = false;
+  for (const XMeshPart& part : parts) {
+    firstMaterial->push_back(uint32_t(out->materials.size()));
+    if (part.hasMaterialList)
+      out->materials.insert(out->materials.end(), part.materials.begin(), part.materials.end());
+    else
+      needDefault = true;
+  }
+  if (!needDefault) return;
+  const uint32_t shared = uint32_t(out->materials.size());
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (!parts[i].hasMaterialList) (*firstMaterial)[i] = shared;
+  XMaterial white{};
+  white.material.Diffuse = {1, 1, 1, 1};
+  out->materials.push_back(white);
+}
+
+void AppendTriangles(const XMeshPart& part, const Split& s, uint32_t base, uint32_t firstMaterial, XMesh* out) {
+  for (uint32_t f = 0; f < part.FaceCount(); ++f) {
+    const uint32_t begin = part.faceStart[f], end = part.faceStart[f + 1];
+    const uint32_t attribute = firstMaterial + (part.hasMaterialList ? part.faceMaterials[f] : 0);
+    for (uint32_t c = begin + 2; c < end; ++c) {
+      out->indices.push_back(base + s.cornerVertex[begin]);
+      out->indices.push_back(base + s.cornerVertex[c - 1]);
+      out->indices.push_back(base + s.cornerVertex[c]);
+      out->attributes.push_back(attribute);
+    }
+  }
+}
+
+}  // namespace
+
+bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::string* reason) {
+  DWORD fvf = D3DFVF_XYZ;
+  uint64_t triangles = 0;
+  for (const XMeshPart& part : parts) {
+    if (part.hasNormals) fvf |= D3DFVF_NORMAL;
+    if (part.hasColors) fvf |= D3DFVF_DIFFUSE;
+    if (part.hasTexCoords) fvf |= D3DFVF_TEX1;
+    triangles += part.corners.size() - 2 * uint64_t(part.FaceCount());
+  }
+  const Layout layout = MakeLayout(fvf);
+  out->fvf = fvf;
+  out->stride = layout.stride;
+  if (triangles > std::numeric_limits<UINT>::max() / 12) {
+    *reason = "mesh too large: " + std::to_string(triangles) + " triangles";
+    return false;
+  }
+  std::vector<uint32_t> firstMaterial;
+  MergeMaterials(parts, out, &firstMaterial);
+  out->indices.reserve(size_t(triangles) * 3);
+  out->attributes.reserve(size_t(triangles));
+  Split split;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const XMeshPart& part = parts[i];
+    SplitVertices(part, &split);
+    const uint64_t base = out->vertexCount, total = base + split.position.size();
+    if (total * layout.stride > std::numeric_limits<UINT>::max()) {
+      *reason = "mesh too large: more than " + std::to_string(total) + " vertices";
+      return false;
+    }
+    double normalMatrix[9];
+    const bool transformNormals = !IsIdentity(part.world);
+    if (transformNormals) NormalMatrix(part.world, normalMatrix);
+    out->vertices.resize(size_t(total) * layout.stride);
+    for (size_t v = 0; v < split.position.size(); ++v)
+      WriteVertex(part, layout, split.position[v], split.normal[v], transformNormals ? normalMatrix : nullptr,
+                  &out->vertices[size_t(base + v) * layout.stride]);
+    out->vertexCount = uint32_t(total);
+    AppendTriangles(part, split, uint32_t(base), firstMaterial[i], out);
+  }
+  return true;
+}

@@ -1,0 +1,22 @@
+// Merges the meshes of a file into one XMesh.
+//
+// - Vertex format: the union of what the meshes have (normals, colours,
+//   texture coordinates); parts a mesh lacks are zero, colours white.
+// - Vertices: one per distinct (position, normal) pair of a mesh. The file's
+//   vertices come first in file order, each with the normal it first meets;
+//   split copies follow in the order the faces meet them. Unused positions
+//   stay, with a zero normal.
+// - Positions go through the mesh's frame transform; normals through the
+//   inverse transpose of its upper 3x3, rescaled to the length they had in the
+//   file (so a scaling frame neither shrinks nor stretches them).
+// - Faces become triangle fans (0,1,2), (0,2,3)...; degenerate ones are kept.
+// - Materials: each mesh's list in turn; meshes without a list share one
+//   white default material placed after all listed ones.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/util/xfile/x_part.h"
+
+bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::string* reason);

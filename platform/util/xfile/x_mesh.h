@@ -1,0 +1,54 @@
+// The .x mesh reader: turns the bytes of a DirectX .x file (text, binary, or
+// either compressed) into one merged triangle mesh with its materials.
+//
+//   XMesh mesh;
+//   std::string reason;
+//   if (!ReadXMesh(bytes.data(), bytes.size(), &mesh, &reason))
+//     Report(reason);  // e.g. "line 42: face 3 index 999 out of range (24 vertices)"
+//
+// Every Mesh of the file is read, at any depth of the Frame hierarchy, with the
+// frames' transforms applied, and all of them are merged into one. The result
+// is plain data; CreateDeviceMesh (x_device_mesh.h) puts it into device buffers.
+// The reader never reads past the bytes it is given and checks every count
+// against what the remaining bytes could hold before it allocates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/device/d3d8types.h"
+
+enum class XFormat : uint8_t { kText, kBinary, kTextZip, kBinaryZip };
+
+// "txt", "bin", "tzip" or "bzip", as the file header spells it.
+const char* XFormatName(XFormat format);
+
+struct XMaterial {
+  D3DMATERIAL8 material;  // Ambient is always zero: the file has none
+  std::string texture;    // as stored in the file; empty when none
+};
+
+struct XMesh {
+  XFormat format = XFormat::kText;
+  int floatBits = 32;  // 32 or 64, from the header
+
+  // Vertices in memory order position, normal, diffuse, texture (u, v);
+  // only the parts `fvf` names are present.
+  DWORD fvf = 0;
+  UINT stride = 0;
+  uint32_t vertexCount = 0;
+  std::vector<uint8_t> vertices;  // vertexCount * stride bytes
+
+  std::vector<uint32_t> indices;     // three per triangle, in file face order
+  std::vector<uint32_t> attributes;  // one per triangle: index into `materials`
+  std::vector<XMaterial> materials;
+};
+
+// The byte size of one vertex of `fvf` (position, normal, diffuse, specular, tex1).
+UINT XVertexStride(DWORD fvf);
+
+// Parses `size` bytes from `data`. On failure returns false and sets `reason`
+// to one line naming where reading stopped; `out` is then unspecified.
+bool ReadXMesh(const void* data, size_t size, XMesh* out, std::string* reason);

@@ -1,0 +1,125 @@
+// Mesh, MeshNormals, MeshTextureCoords and MeshVertexColors.
+#include "platform/util/xfile/x_part.h"
+
+#include "platform/util/xfile/x_values.h"
+
+namespace {
+
+std::string Face(uint32_t f) { return "face " + std::to_string(f); }
+
+bool ReadPositionsAndFaces(XValueReader& r, XMeshPart* part) {
+  if (!r.Count(&part->vertexCount, 3, "vertices")) return false;
+  part->positions.resize(size_t(part->vertexCount) * 3);
+  if (!r.Numbers(part->positions.data(), part->positions.size())) return false;
+  uint32_t faces = 0;
+  if (!r.Count(&faces, 1, "faces")) return false;
+  part->faceStart.reserve(size_t(faces) + 1);
+  for (uint32_t f = 0; f < faces; ++f) {
+    part->faceStart.push_back(uint32_t(part->corners.size()));
+    uint32_t n = 0;
+    if (!r.Count(&n, 1, "face corners")) return false;
+    if (n < 3) return r.Fail(Face(f) + " has " + std::to_string(n) + " corners (a face needs 3 or more)");
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t index = 0;
+      if (!r.Index(&index, part->vertexCount, Face(f) + " index", "vertices")) return false;
+      part->corners.push_back(index);
+    }
+  }
+  part->faceStart.push_back(uint32_t(part->corners.size()));
+  return true;
+}
+
+// The normals' own face list must match the mesh faces corner for corner.
+bool ReadNormals(XLexer& lexer, const XNode& node, XMeshPart* part, std::string* reason) {
+  XValueReader r(lexer, node, reason);
+  uint32_t count = 0, faces = 0;
+  if (!r.Count(&count, 3, "normals")) return false;
+  part->normals.resize(size_t(count) * 3);
+  if (!r.Numbers(part->normals.data(), part->normals.size())) return false;
+  if (!r.Count(&faces, 1, "faces")) return false;
+  if (faces != part->FaceCount())
+    return r.Fail(std::to_string(faces) + " faces for a mesh of " + std::to_string(part->FaceCount()));
+  part->normalCorners.resize(part->corners.size());
+  for (uint32_t f = 0; f < faces; ++f) {
+    const uint32_t begin = part->faceStart[f], corners = part->faceStart[f + 1] - begin;
+    uint32_t n = 0;
+    if (!r.Count(&n, 1, "face corners")) return false;
+    if (n != corners)
+      return r.Fail(Face(f) + " has " + std::to_string(n) + " corners, the mesh face " + std::to_string(corners));
+    for (uint32_t i = 0; i < n; ++i)
+      if (!r.Index(&part->normalCorners[begin + i], count, Face(f) + " normal index", "normals")) return false;
+  }
+  part->hasNormals = true;
+  return true;
+}
+
+// Extra coordinates are ignored; vertices without any get (0, 0).
+bool ReadTexCoords(XLexer& lexer, const XNode& node, XMeshPart* part, std::string* reason) {
+  XValueReader r(lexer, node, reason);
+  uint32_t count = 0;
+  if (!r.Count(&count, 2, "texture coordinates")) return false;
+  part->texCoords.assign(size_t(part->vertexCount) * 2, 0.0f);
+  for (uint32_t i = 0; i < count; ++i) {
+    double uv[2];
+    if (!r.Numbers(uv, 2)) return false;
+    if (i < part->vertexCount) {
+      part->texCoords[size_t(i) * 2] = float(uv[0]);
+      part->texCoords[size_t(i) * 2 + 1] = float(uv[1]);
+    }
+  }
+  part->hasTexCoords = true;
+  return true;
+}
+
+bool ReadColors(XLexer& lexer, const XNode& node, XMeshPart* part, std::string* reason) {
+  XValueReader r(lexer, node, reason);
+  uint32_t count = 0;
+  if (!r.Count(&count, 5, "vertex colours")) return false;
+  part->colors.assign(part->vertexCount, 0xFFFFFFFFu);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t vertex = 0;
+    double rgba[4];
+    if (!r.Index(&vertex, part->vertexCount, "colour " + std::to_string(i) + " vertex", "vertices")) return false;
+    if (!r.Numbers(rgba, 4)) return false;
+    part->colors[vertex] = XColorFromFloats(rgba[0], rgba[1], rgba[2], rgba[3]);
+  }
+  part->hasColors = true;
+  return true;
+}
+
+}  // namespace
+
+D3DCOLOR XColorFromFloats(double r, double g, double b, double a) {
+  auto byte = [](double c) { return c >= 1.0 ? 255u : c <= 0.0 ? 0u : uint32_t(c * 255.0 + 0.5); };
+  return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+bool ReadXMeshPart(XLexer& lexer, const XTree& tree, const XNode& mesh, const XMaterialNames& names, XMeshPart* out,
+                   std::string* reason) {
+  {
+    XValueReader r(lexer, mesh, reason);
+    if (!ReadPositionsAndFaces(r, out)) return false;
+  }
+  // The first child of each kind counts; the rest (and unknown kinds) are ignored.
+  bool seen[4] = {};
+  for (const XChild& child : mesh.children) {
+    if (child.node < 0) continue;
+    const XNode& node = tree.nodes[size_t(child.node)];
+    bool ok = true;
+    if (node.kind == XKind::kMeshNormals && !seen[0]) {
+      seen[0] = true;
+      ok = ReadNormals(lexer, node, out, reason);
+    } else if (node.kind == XKind::kMeshTextureCoords && !seen[1]) {
+      seen[1] = true;
+      ok = ReadTexCoords(lexer, node, out, reason);
+    } else if (node.kind == XKind::kMeshVertexColors && !seen[2]) {
+      seen[2] = true;
+      ok = ReadColors(lexer, node, out, reason);
+    } else if (node.kind == XKind::kMeshMaterialList && !seen[3]) {
+      seen[3] = true;
+      ok = ReadXMaterialList(lexer, tree, node, names, out->FaceCount(), out, reason);
+    }
+    if (!ok) return false;
+  }
+  return true;
+}

@@ -1,0 +1,117 @@
+#include "platform/util/xfile/x_scene.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/util/xfile/x_values.h"
+
+namespace {
+
+void Identity(double* m) {
+  std::memset(m, 0, 16 * sizeof(double));
+  m[0] = m[5] = m[10] = m[15] = 1.0;
+}
+
+void Multiply(const double* a, const double* b, double* out) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double s = 0;
+      for (int k = 0; k < 4; ++k) s += a[i * 4 + k] * b[k * 4 + j];
+      out[i * 4 + j] = s;
+    }
+}
+
+class SceneWalker {
+ public:
+  SceneWalker(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason)
+      : lex_(lexer), tree_(tree), parts_(parts), reason_(reason) {}
+  bool Run();
+
+ private:
+  void IndexNames();
+  bool Frame(const XNode& frame, const double* parentWorld);
+  bool Mesh(const XNode& mesh, const double* world);
+
+  XLexer& lex_;
+  const XTree& tree_;
+  std::vector<XMeshPart>* parts_;
+  std::string* reason_;
+  XMaterialNames materials_;
+  std::unordered_map<std::string, uint32_t> meshes_;  // top-level meshes by name
+  std::unordered_set<uint32_t> placed_;               // top-level meshes that frames name
+  double valuesRead_ = 0;
+};
+
+void SceneWalker::IndexNames() {
+  for (uint32_t root : tree_.roots) {
+    const XNode& n = tree_.nodes[root];
+    if (n.kind == XKind::kMaterial && !n.name.empty()) materials_.emplace(n.name, root);
+    if (n.kind == XKind::kMesh && !n.name.empty()) meshes_.emplace(n.name, root);
+  }
+  for (uint32_t i = 0; i < tree_.nodes.size(); ++i) {
+    const XNode& n = tree_.nodes[i];
+    if (n.kind == XKind::kMaterial && !n.name.empty()) materials_.emplace(n.name, i);  // keeps a top-level one
+    if (n.kind != XKind::kFrame) continue;
+    for (const XChild& c : n.children) {
+      const auto found = c.node < 0 ? meshes_.find(c.ref) : meshes_.end();
+      if (found != meshes_.end()) placed_.insert(found->second);
+    }
+  }
+}
+
+bool SceneWalker::Run() {
+  IndexNames();
+  double identity[16];
+  Identity(identity);
+  for (uint32_t root : tree_.roots) {
+    const XNode& n = tree_.nodes[root];
+    if (n.kind == XKind::kFrame && !Frame(n, identity)) return false;
+    if (n.kind == XKind::kMesh && !placed_.count(root) && !Mesh(n, identity)) return false;
+  }
+  return true;
+}
+
+// Recursion depth is bounded by the tree's nesting limit.
+bool SceneWalker::Frame(const XNode& frame, const double* parentWorld) {
+  double local[16], world[16];
+  Identity(local);
+  for (const XChild& c : frame.children) {
+    if (c.node < 0 || tree_.nodes[size_t(c.node)].kind != XKind::kFrameTransformMatrix) continue;
+    XValueReader r(lex_, tree_.nodes[size_t(c.node)], reason_);
+    if (!r.Numbers(local, 16)) return false;
+    break;
+  }
+  Multiply(local, parentWorld, world);
+  for (const XChild& c : frame.children) {
+    if (c.node < 0) {
+      const auto found = meshes_.find(c.ref);
+      if (found != meshes_.end() && !Mesh(tree_.nodes[found->second], world)) return false;
+      continue;
+    }
+    const XNode& child = tree_.nodes[size_t(c.node)];
+    if (child.kind == XKind::kFrame && !Frame(child, world)) return false;
+    if (child.kind == XKind::kMesh && !Mesh(child, world)) return false;
+  }
+  return true;
+}
+
+bool SceneWalker::Mesh(const XNode& mesh, const double* world) {
+  parts_->emplace_back();
+  XMeshPart& part = parts_->back();
+  std::memcpy(part.world, world, sizeof part.world);
+  if (!ReadXMeshPart(lex_, tree_, mesh, materials_, &part, reason_)) return false;
+  // Without references every value read takes a byte of the file; a few
+  // hundred references to one big mesh must not multiply memory without end.
+  valuesRead_ += double(part.positions.size()) + double(part.corners.size());
+  if (valuesRead_ > 4.0 * double(lex_.Size()) + 4096.0) {
+    *reason_ = lex_.Where(mesh.pos) + ": " + mesh.type + ": meshes referenced more often than is sensible";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CollectXMeshParts(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason) {
+  return SceneWalker(lexer, tree, parts, reason).Run();
+}

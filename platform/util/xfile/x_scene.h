@@ -1,0 +1,13 @@
+// Finds every mesh of a .x file: top-level meshes, and meshes at any depth
+// of the Frame hierarchy with their frames' transforms composed (a child
+// frame's matrix first, then its parent's: p' = p * child * parent).
+// A frame may also name a top-level mesh by reference; such a mesh is placed
+// by that frame and not again at the top level.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/util/xfile/x_part.h"
+
+bool CollectXMeshParts(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason);

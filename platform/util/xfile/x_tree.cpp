@@ -1,0 +1,149 @@
+#include "platform/util/xfile/x_tree.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+namespace {
+
+// Type names compare without case: exporters write both TextureFilename and TextureFileName.
+bool FindKind(std::string_view type, XKind* kind) {
+  static const struct { const char* name; XKind kind; } kKinds[] = {
+      {"Frame", XKind::kFrame}, {"FrameTransformMatrix", XKind::kFrameTransformMatrix},
+      {"Mesh", XKind::kMesh}, {"MeshNormals", XKind::kMeshNormals},
+      {"MeshTextureCoords", XKind::kMeshTextureCoords}, {"MeshVertexColors", XKind::kMeshVertexColors},
+      {"MeshMaterialList", XKind::kMeshMaterialList}, {"Material", XKind::kMaterial},
+      {"TextureFilename", XKind::kTextureFilename}};
+  for (const auto& k : kKinds)
+    if (type.size() == strlen(k.name) && strncasecmp(type.data(), k.name, type.size()) == 0) {
+      *kind = k.kind;
+      return true;
+    }
+  return false;
+}
+
+class TreeBuilder {
+ public:
+  TreeBuilder(XLexer& lexer, XTree* tree, std::string* reason) : lex_(lexer), tree_(tree), reason_(reason) {}
+  bool Run();
+
+ private:
+  bool Fail(size_t pos, const std::string& what) {
+    *reason_ = lex_.Where(pos) + ": " + what;
+    return false;
+  }
+  bool Next() { return lex_.Next(&t_, reason_); }
+  bool OpenObject();
+  bool SkipBody(const std::string& type, size_t depth);
+  bool SkipTemplate();
+  bool ReadReference();
+  void AddChild(XChild child);
+
+  XLexer& lex_;
+  XTree* tree_;
+  std::string* reason_;
+  XToken t_;
+  std::vector<uint32_t> open_;  // objects being read, outermost first
+};
+
+bool TreeBuilder::Run() {
+  for (;;) {
+    if (!Next()) return false;
+    switch (t_.kind) {
+      case XTok::kEnd:
+        if (!open_.empty()) return Fail(t_.pos, "data ends inside " + tree_->nodes[open_.back()].type);
+        return true;
+      case XTok::kTemplate:
+        if (!SkipTemplate()) return false;
+        break;
+      case XTok::kWord:
+        if (!OpenObject()) return false;
+        break;
+      case XTok::kOBrace:
+        if (open_.empty()) return Fail(t_.pos, "reference outside any object");
+        if (!ReadReference()) return false;
+        break;
+      case XTok::kCBrace:
+        if (open_.empty()) return Fail(t_.pos, "'}' without an object to close");
+        tree_->nodes[open_.back()].endPos = t_.pos;
+        open_.pop_back();
+        break;
+      default:  // data of the open object, read later; separators between objects
+        if (open_.empty() && t_.kind != XTok::kOther) return Fail(t_.pos, "data outside any object");
+        break;
+    }
+  }
+}
+
+// At the type word: reads the optional name and the '{'.
+bool TreeBuilder::OpenObject() {
+  XNode node;
+  node.type = std::string(t_.text);
+  node.pos = t_.pos;
+  if (!Next()) return false;
+  if (t_.kind == XTok::kWord || t_.kind == XTok::kNumber) {  // names may be numbers: "Frame 294 {"
+    node.name = std::string(t_.text);
+    if (!Next()) return false;
+  }
+  if (t_.kind != XTok::kOBrace) return Fail(t_.pos, "expected '{' after " + node.type);
+  const size_t depth = open_.size() + 1;
+  if (depth > size_t(kXMaxDepth)) return Fail(t_.pos, "objects nested deeper than " + std::to_string(kXMaxDepth));
+  if (!FindKind(node.type, &node.kind)) return SkipBody(node.type, depth);
+  node.dataPos = lex_.Pos();
+  const uint32_t index = uint32_t(tree_->nodes.size());
+  AddChild(XChild{int32_t(index), {}, node.pos});
+  tree_->nodes.push_back(std::move(node));
+  open_.push_back(index);
+  return true;
+}
+
+void TreeBuilder::AddChild(XChild child) {
+  if (open_.empty()) {
+    if (child.node >= 0) tree_->roots.push_back(uint32_t(child.node));
+    return;
+  }
+  tree_->nodes[open_.back()].children.push_back(std::move(child));
+}
+
+// After the '{' of an object we do not read: skips to its matching '}'.
+bool TreeBuilder::SkipBody(const std::string& type, size_t depth) {
+  for (size_t level = 1; level > 0;) {
+    if (!Next()) return false;
+    if (t_.kind == XTok::kEnd) return Fail(t_.pos, "data ends inside " + type);
+    if (t_.kind == XTok::kOBrace && ++level + depth - 1 > size_t(kXMaxDepth))
+      return Fail(t_.pos, "objects nested deeper than " + std::to_string(kXMaxDepth));
+    if (t_.kind == XTok::kCBrace) --level;
+  }
+  return true;
+}
+
+bool TreeBuilder::SkipTemplate() {
+  const size_t at = t_.pos;
+  do {
+    if (!Next()) return false;
+    if (t_.kind == XTok::kEnd || t_.kind == XTok::kCBrace) return Fail(at, "template declaration without a body");
+  } while (t_.kind != XTok::kOBrace);
+  return SkipBody("template", open_.size() + 1);
+}
+
+// After the '{' of "{ Name }", "{ <GUID> }" or "{ Name <GUID> }".
+bool TreeBuilder::ReadReference() {
+  XChild ref;
+  ref.pos = t_.pos;
+  for (;;) {
+    if (!Next()) return false;
+    if (t_.kind == XTok::kCBrace) break;
+    if ((t_.kind == XTok::kWord || t_.kind == XTok::kNumber) && ref.ref.empty())
+      ref.ref = std::string(t_.text);
+    else if (t_.kind != XTok::kGuid && t_.kind != XTok::kOther)
+      return Fail(t_.pos, "bad reference (expected a name or a GUID before '}')");
+  }
+  AddChild(std::move(ref));
+  return true;
+}
+
+}  // namespace
+
+bool BuildXTree(XLexer& lexer, XTree* tree, std::string* reason) {
+  return TreeBuilder(lexer, tree, reason).Run();
+}

@@ -1,0 +1,44 @@
+// The object tree of a .x file: the data objects the mesh builder reads,
+// with their nesting and references, and where each one's data starts.
+// Objects of any other type, and template declarations, are skipped whole
+// while the tree is built. Data values are not stored here: the builder
+// reads them again from `dataPos` with XValueReader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/util/xfile/x_lexer.h"
+
+// Objects nested deeper than this are refused (the tree is built without
+// recursion, but the builder walks frames recursively).
+constexpr int kXMaxDepth = 256;
+
+enum class XKind : uint8_t {
+  kFrame, kFrameTransformMatrix, kMesh, kMeshNormals, kMeshTextureCoords, kMeshVertexColors,
+  kMeshMaterialList, kMaterial, kTextureFilename,
+};
+
+struct XChild {
+  int32_t node = -1;  // index into XTree::nodes, or -1 for a reference
+  std::string ref;    // the referenced object's name
+  size_t pos = 0;
+};
+
+struct XNode {
+  XKind kind;
+  std::string type, name;  // type as spelled in the file
+  size_t pos = 0;          // of the type word
+  size_t dataPos = 0;      // just after the opening brace
+  size_t endPos = 0;       // of the closing brace
+  std::vector<XChild> children;
+};
+
+struct XTree {
+  std::vector<XNode> nodes;
+  std::vector<uint32_t> roots;  // top-level objects, in file order
+};
+
+bool BuildXTree(XLexer& lexer, XTree* tree, std::string* reason);

@@ -1,0 +1,42 @@
+// Reads the data members of one tree object, value by value, in file order.
+//
+// Separators are ignored and binary lists are consumed element by element,
+// so a list may run on across members (or one member may span lists).
+// Reading stops with a reason at anything that is not a value: a nested
+// object, a reference, the closing brace or the end of the data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/util/xfile/x_lexer.h"
+#include "platform/util/xfile/x_tree.h"
+
+class XValueReader {
+ public:
+  XValueReader(XLexer& lexer, const XNode& node, std::string* reason);
+
+  bool Number(double* out);
+  bool Numbers(double* out, size_t n);
+  // A non-negative integer no larger than the data left could hold when each
+  // counted item takes `valuesEach` values.
+  bool Count(uint32_t* out, size_t valuesEach, const char* what);
+  // A non-negative integer below `limit`: "<what> 999 out of range (24 <unit>)".
+  bool Index(uint32_t* out, uint32_t limit, const std::string& what, const char* unit);
+  bool String(std::string* out);
+
+  // Fails with "<where the last value was>: <type>: what".
+  bool Fail(const std::string& what);
+
+ private:
+  bool NextListElement(double* out);
+  size_t ValuesLeftBound() const;
+
+  XLexer& lex_;
+  const XNode& node_;
+  std::string* reason_;
+  XToken token_;        // the list being consumed, when pending_ > 0
+  uint32_t pending_ = 0;
+  size_t lastPos_;
+};
