@@ -1,0 +1,195 @@
+// The root objects, device creation, buffers, and the frame-level calls:
+// Clear, BeginScene/EndScene, Present and the draw entry points.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/device/device_impl.h"
+#include "platform/device/fvf.h"
+#include "platform/device/pixel.h"
+
+// --- Root and Direct3D objects ------------------------------------------------
+
+Ref<DirectX8> CreateDirectX8() { return Ref<DirectX8>::Adopt(new DirectX8()); }
+
+Ref<Direct3D8> DirectX8::Direct3DCreate() { return Ref<Direct3D8>::Adopt(new Direct3D8()); }
+
+// The one depth format offered is 16 bits, beside a 5-6-5 display.
+HRESULT Direct3D8::CheckDeviceFormat(UINT, DWORD, DWORD adapterFormat, DWORD usage, DWORD, DWORD checkFormat) {
+  const bool depth16 = checkFormat == D3DFMT_D16 && usage == D3DUSAGE_DEPTHSTENCIL && adapterFormat == D3DFMT_R5G6B5;
+  return depth16 ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+namespace {
+
+bool ValidSide(UINT side) { return side >= 1 && side <= kMaxBackBufferSide; }
+
+bool ValidPresentParameters(const D3DPRESENT_PARAMETERS& p) {
+  if (p.BackBufferFormat != D3DFMT_R5G6B5 || !ValidSide(p.BackBufferWidth) || !ValidSide(p.BackBufferHeight))
+    return false;
+  return !p.EnableAutoDepthStencil || p.AutoDepthStencilFormat == D3DFMT_D16;
+}
+
+}  // namespace
+
+HRESULT Direct3D8::CreateDevice(UINT adapter, DWORD deviceType, HWND focusWindow, DWORD, D3DPRESENT_PARAMETERS* params,
+                                Ref<Direct3DDevice8>* out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (adapter != 0 || deviceType != D3DDEVTYPE_HAL || !params || !ValidPresentParameters(*params))
+    return D3DERR_INVALIDCALL;
+  D3DPRESENT_PARAMETERS p = *params;
+  if (!p.hDeviceWindow) p.hDeviceWindow = focusWindow;  // the platform presents to the focus window then
+  try {
+    *out = Ref<Direct3DDevice8>::Adopt(new Direct3DDevice8(p));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return D3D_OK;
+}
+
+// --- Device ------------------------------------------------------------------
+
+// Parameters that CreateDevice would refuse give a device with no pixels,
+// on which every draw is clipped away.
+Direct3DDevice8::Direct3DDevice8(const D3DPRESENT_PARAMETERS& p) : impl_(std::make_unique<DeviceImpl>()) {
+  DeviceImpl& d = *impl_;
+  d.params = p;
+  if (ValidPresentParameters(p)) {
+    d.width = int(p.BackBufferWidth);
+    d.height = int(p.BackBufferHeight);
+  }
+  d.pitch = (d.width + kBlockSize - 1) & ~(kBlockSize - 1);
+  d.viewport = MakeViewport(d.width, d.height);
+  const size_t pixels = size_t(d.pitch) * size_t(d.height);
+  d.color.assign(pixels, 0);
+  if (p.EnableAutoDepthStencil) d.depth.assign(pixels, 0xFFFF);
+}
+
+Direct3DDevice8::~Direct3DDevice8() = default;
+
+BackBufferView Direct3DDevice8::BackBuffer() {
+  return {impl_->color.data(), impl_->width, impl_->height, impl_->pitch};
+}
+
+const uint16_t* Direct3DDevice8::DepthBuffer() const { return impl_->depth.empty() ? nullptr : impl_->depth.data(); }
+
+bool Direct3DDevice8::InScene() const { return impl_->inScene; }
+
+HRESULT Direct3DDevice8::BeginScene() {
+  if (impl_->inScene) return D3DERR_INVALIDCALL;
+  impl_->inScene = true;
+  return D3D_OK;
+}
+
+HRESULT Direct3DDevice8::EndScene() {
+  if (!impl_->inScene) return D3DERR_INVALIDCALL;
+  impl_->inScene = false;
+  return D3D_OK;
+}
+
+namespace {
+
+template <class T>
+void FillRect(std::vector<T>& buffer, int pitch, const D3DRECT& r, T value) {
+  for (int y = r.y1; y < r.y2; ++y) std::fill_n(buffer.data() + size_t(y) * size_t(pitch) + size_t(r.x1), r.x2 - r.x1, value);
+}
+
+// The part of `r` inside the target; empty rectangles come back with x1 >= x2 or y1 >= y2.
+D3DRECT Intersect(const D3DRECT& r, int width, int height) {
+  return {std::max(r.x1, 0), std::max(r.y1, 0), std::min(r.x2, width), std::min(r.y2, height)};
+}
+
+}  // namespace
+
+// A count of 0 clears the whole target, row padding included.
+HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {
+  DeviceImpl& d = *impl_;
+  constexpr DWORD kKnown = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
+  if (flags == 0 || (flags & ~kKnown) != 0 || (count > 0 && !rects)) return D3DERR_INVALIDCALL;
+  const bool target = flags & D3DCLEAR_TARGET, depth = flags & D3DCLEAR_ZBUFFER;
+  if (depth && (d.depth.empty() || !(z >= 0.0f && z <= 1.0f))) return D3DERR_INVALIDCALL;
+  const uint16_t c565 = ColorTo565(color);
+  const uint16_t d16 = uint16_t(DepthToUnorm(z));
+  if (count == 0) {
+    if (target) std::fill(d.color.begin(), d.color.end(), c565);
+    if (depth) std::fill(d.depth.begin(), d.depth.end(), d16);
+    return D3D_OK;
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    const D3DRECT r = Intersect(rects[i], d.width, d.height);
+    if (r.x1 >= r.x2 || r.y1 >= r.y2) continue;
+    if (target) FillRect(d.color, d.pitch, r, c565);
+    if (depth) FillRect(d.depth, d.pitch, r, d16);
+  }
+  return D3D_OK;
+}
+
+// The whole back buffer goes to the window; source and destination
+// rectangles and dirty regions are not supported and are ignored.
+HRESULT Direct3DDevice8::Present(const RECT*, const RECT*, HWND overrideWindow, const void*) {
+  DeviceImpl& d = *impl_;
+  PresentTarget* window = overrideWindow ? overrideWindow : d.params.hDeviceWindow;
+  if (window && d.width > 0) window->PresentFrame(d.color.data(), d.width, d.height, d.pitch);
+  return D3D_OK;
+}
+
+HRESULT Direct3DDevice8::DrawIndexedPrimitive(DWORD type, UINT minIndex, UINT numVertices, UINT startIndex,
+                                              UINT primCount) {
+  if (type != D3DPT_TRIANGLELIST) return D3DERR_INVALIDCALL;
+  const DeviceState& s = impl_->state;
+  const DrawCall call{s.stream.get(), s.stride, s.fvf, s.indices.get(), s.baseVertex,
+                      minIndex,       numVertices, startIndex, primCount};
+  return ExecuteDraw(*impl_, call);
+}
+
+HRESULT Direct3DDevice8::DrawIndexedWithFormat(Direct3DVertexBuffer8* vertices, UINT stride, DWORD fvf,
+                                               Direct3DIndexBuffer8* indices, UINT minIndex, UINT numVertices,
+                                               UINT startIndex, UINT primCount) {
+  const DrawCall call{vertices, stride, fvf, indices, 0, minIndex, numVertices, startIndex, primCount};
+  return ExecuteDraw(*impl_, call);
+}
+
+// --- Buffers -----------------------------------------------------------------
+
+HRESULT Direct3DDevice8::CreateVertexBuffer(UINT length, DWORD, DWORD fvf, DWORD, Ref<Direct3DVertexBuffer8>* out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0) return D3DERR_INVALIDCALL;
+  try {
+    *out = Ref<Direct3DVertexBuffer8>::Adopt(new Direct3DVertexBuffer8(length, fvf));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return D3D_OK;
+}
+
+HRESULT Direct3DDevice8::CreateIndexBuffer(UINT length, DWORD, DWORD format, DWORD, Ref<Direct3DIndexBuffer8>* out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
+  try {
+    *out = Ref<Direct3DIndexBuffer8>::Adopt(new Direct3DIndexBuffer8(length, format));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return D3D_OK;
+}
+
+namespace {
+
+HRESULT CopyInto(std::vector<uint8_t>& bytes, UINT offset, UINT size, const void* data) {
+  if (offset > bytes.size() || size > bytes.size() - offset || (size > 0 && !data)) return D3DERR_INVALIDCALL;
+  if (size > 0) std::memcpy(bytes.data() + offset, data, size);
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT D3DVertexBuffer8SetData(Direct3DVertexBuffer8* buffer, UINT offset, UINT size, DWORD, const void* data) {
+  return buffer ? CopyInto(buffer->bytes, offset, size, data) : D3DERR_INVALIDCALL;
+}
+
+HRESULT D3DIndexBuffer8SetData(Direct3DIndexBuffer8* buffer, UINT offset, UINT size, DWORD, const void* data) {
+  return buffer ? CopyInto(buffer->bytes, offset, size, data) : D3DERR_INVALIDCALL;
+}

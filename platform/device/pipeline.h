@@ -1,0 +1,64 @@
+// Vertex records handed from one pipeline stage to the next (internal).
+//
+//   fetch + vertex (vertex.h)  -> PostVertex: clip-space position, colour,
+//                                 texture coordinates, outcode, and the
+//                                 screen position when no clipping is needed
+//   clip (clip.h)              -> ScreenVertex polygons for the rest
+//   raster (raster.h)          -> pixels, shaded by pixel.h
+#pragma once
+
+#include <cstdint>
+
+// Interpolated attributes. Colour channels run 0..255; alpha is not carried
+// because nothing downstream (blending, alpha test) reads it.
+enum Attr { kAttrR, kAttrG, kAttrB, kAttrU, kAttrV, kAttrCount };
+
+struct ClipVertex {
+  float x, y, z, w;
+  float attr[kAttrCount];
+};
+
+// Screen positions are snapped to 1/16 pixel so that edge tests are exact
+// integer arithmetic and shared edges agree bit for bit.
+constexpr int kSubpixelBits = 4;
+constexpr int kSubpixelScale = 1 << kSubpixelBits;
+
+struct ScreenVertex {
+  int32_t fx, fy;  // pixel position in 1/16 pixel; pixel centres at whole pixels
+  float z;         // depth z/w, 0 near .. 1 far
+  float q;         // 1/w, for perspective-correct interpolation
+  float attr[kAttrCount];
+};
+
+// Outcode bits: which clip-volume planes a vertex lies outside.
+enum : uint32_t {
+  kOutLeft = 1u << 0, kOutRight = 1u << 1, kOutBottom = 1u << 2, kOutTop = 1u << 3,
+  kOutNear = 1u << 4, kOutFar = 1u << 5,
+  kGuardLeft = 1u << 6, kGuardRight = 1u << 7, kGuardBottom = 1u << 8, kGuardTop = 1u << 9,
+  kOutInvalid = 1u << 10,  // not a finite position, or not projectable
+};
+// A triangle whose three vertices share one of these is wholly invisible.
+constexpr uint32_t kOutsideView = kOutLeft | kOutRight | kOutBottom | kOutTop | kOutNear | kOutFar;
+// Planes the clipper cuts against. Left, right, top and bottom are only cut
+// at the guard band; the rasteriser's pixel bounds do the rest.
+constexpr uint32_t kNeedsClip = kOutNear | kOutFar | kGuardLeft | kGuardRight | kGuardBottom | kGuardTop;
+
+struct PostVertex {
+  ClipVertex clip;
+  ScreenVertex screen;  // valid only when (outcode & (kNeedsClip | kOutInvalid)) == 0
+  uint32_t outcode;
+};
+
+// The viewport: the whole back buffer, depth 0..1.
+struct Viewport {
+  int width, height;
+  float halfWidth, halfHeight;
+  float guard;  // guard band half-width in units of w; keeps screen positions within +-32768 pixels
+};
+
+inline Viewport MakeViewport(int width, int height) {
+  const int larger = width > height ? width : height;
+  float guard = larger > 0 ? 32768.0f / float(larger) : 1.0f;
+  if (guard < 1.0f) guard = 1.0f;
+  return {width, height, float(width) * 0.5f, float(height) * 0.5f, guard};
+}

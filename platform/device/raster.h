@@ -1,0 +1,128 @@
+// Rasterisation (internal): triangle setup, culling, the fill rule, block
+// traversal, the depth test and perspective-correct interpolation.
+//
+//   RasterState rs = MakeRasterState(...);            // once per draw
+//   DrawTriangle(target, rs, rect, v0, v1, v2);      // per screen triangle
+//
+// A pixel's coverage, depth and colour depend only on its position and the
+// triangle, never on the order pixels are visited or on `rect`, so the
+// screen can later be split into tiles drawn independently.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device/pipeline.h"
+#include "platform/device/pixel.h"
+
+// Half-open pixel rectangle [x0, x1) x [y0, y1).
+struct PixelRect {
+  int x0, y0, x1, y1;
+};
+
+struct RasterTarget {
+  uint16_t* color;  // R5G6B5
+  uint16_t* depth;  // null when there is no depth test
+  int width, height, pitch;  // pitch in pixels, shared by both buffers
+};
+
+// E(i, j) = a*i + b*j + c at pixel centre (i, j); the pixel is inside an
+// edge when E >= 0. The fill rule is folded into c.
+struct EdgeFunction {
+  int64_t a, b, c;
+};
+
+// Value = p0 + px * (i - x0) + py * (j - y0).
+struct Plane {
+  float p0, px, py;
+};
+
+struct TriangleSetup {
+  EdgeFunction edges[3];
+  int minX, minY, maxX, maxY;  // inclusive pixel bounds of the triangle
+  float x0, y0;                // reference point of the planes
+  Plane z;                     // depth z/w, linear in screen space
+  Plane q;                     // 1/w
+  Plane attr[kAttrCount];      // attribute / w
+};
+
+// Orders the vertices clockwise on screen and builds edges and planes. False
+// when the triangle is culled by `cullMode`, has no area, or covers no pixel
+// centre.
+bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, DWORD cullMode,
+                   TriangleSetup* out);
+
+enum class ShadeMode { kDiffuse, kPoint, kLinear, kMinMag };
+
+struct RasterState {
+  DWORD cullMode;
+  ShadeMode mode;
+  TextureView texture;
+  bool magnifyLinear;  // kMinMag only: which filter each case uses
+  bool minifyLinear;
+};
+
+RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture, DWORD magFilter, DWORD minFilter);
+
+void DrawTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const ScreenVertex& v0,
+                  const ScreenVertex& v1, const ScreenVertex& v2);
+
+// --- Block traversal -------------------------------------------------------
+
+constexpr int kBlockSize = 8;
+
+// Calls span(y, x, mask) for each row of each 8x8 block (blocks aligned to
+// multiples of 8) that holds covered pixels inside `rect`: bit k of mask is
+// pixel (x + k, y). Blocks wholly outside an edge are skipped; where no
+// edge crosses a block its pixels are taken without per-pixel tests.
+template <class SpanFn>
+void WalkTriangle(const TriangleSetup& t, const PixelRect& rect, SpanFn&& span) {
+  const int xa = t.minX > rect.x0 ? t.minX : rect.x0;
+  const int ya = t.minY > rect.y0 ? t.minY : rect.y0;
+  const int xb = t.maxX < rect.x1 - 1 ? t.maxX : rect.x1 - 1;
+  const int yb = t.maxY < rect.y1 - 1 ? t.maxY : rect.y1 - 1;
+  if (xa > xb || ya > yb) return;
+  constexpr int kLast = kBlockSize - 1;
+  int64_t lo[3], hi[3];  // the smallest and largest step from a block's origin
+  for (int k = 0; k < 3; ++k) {
+    const int64_t a = t.edges[k].a, b = t.edges[k].b;
+    lo[k] = (a < 0 ? a : 0) * kLast + (b < 0 ? b : 0) * kLast;
+    hi[k] = (a > 0 ? a : 0) * kLast + (b > 0 ? b : 0) * kLast;
+  }
+  for (int by = ya & ~kLast; by <= yb; by += kBlockSize) {
+    const int rowFirst = by > ya ? by : ya;
+    const int rowLast = by + kLast < yb ? by + kLast : yb;
+    for (int bx = xa & ~kLast; bx <= xb; bx += kBlockSize) {
+      const int colFirst = bx > xa ? bx : xa;
+      const int colLast = bx + kLast < xb ? bx + kLast : xb;
+      const uint32_t columns = ((2u << (colLast - bx)) - 1u) & ~((1u << (colFirst - bx)) - 1u);
+      // Per-pixel edge values of crossing edges stay within |lo| + |hi| < 2^29.
+      int32_t rowValue[3] = {0, 0, 0}, stepX[3] = {0, 0, 0}, stepY[3] = {0, 0, 0};
+      bool crossed = false, outside = false;
+      for (int k = 0; k < 3; ++k) {
+        const EdgeFunction& e = t.edges[k];
+        const int64_t origin = e.a * bx + e.b * by + e.c;
+        if (origin + hi[k] < 0) { outside = true; break; }
+        if (origin + lo[k] >= 0) continue;
+        crossed = true;
+        rowValue[k] = int32_t(origin + e.b * (rowFirst - by));
+        stepX[k] = int32_t(e.a);
+        stepY[k] = int32_t(e.b);
+      }
+      if (outside) continue;
+      for (int y = rowFirst; y <= rowLast; ++y) {
+        uint32_t mask = columns;
+        if (crossed) {
+          uint32_t inside = 0;
+          for (int i = 0; i < kBlockSize; ++i) {
+            const int32_t v = (rowValue[0] + stepX[0] * i) | (rowValue[1] + stepX[1] * i) |
+                              (rowValue[2] + stepX[2] * i);
+            inside |= uint32_t(v >= 0) << i;
+          }
+          mask &= inside;
+          for (int k = 0; k < 3; ++k) rowValue[k] += stepY[k];
+        }
+        if (mask) span(y, bx, mask);
+      }
+    }
+  }
+}

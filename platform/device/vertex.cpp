@@ -1,0 +1,139 @@
+// Vertex stage: transform to clip space and per-vertex lighting.
+#include "platform/device/vertex.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/device/clip.h"
+
+namespace {
+
+// Row vectors, so the product applies `a` first: p * (a * b) = (p * a) * b.
+void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, float out[4][4]) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      out[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+}
+
+// Cofactors over the determinant: the inverse transpose, so that a row-vector
+// normal n * N stays perpendicular to transformed surfaces. A singular matrix
+// gives zero normals, which leaves only the ambient and emissive terms.
+void InverseTranspose3(const float m[4][4], float out[3][3]) {
+  const double a = m[0][0], b = m[0][1], c = m[0][2];
+  const double d = m[1][0], e = m[1][1], f = m[1][2];
+  const double g = m[2][0], h = m[2][1], k = m[2][2];
+  const double cof[3][3] = {{e * k - f * h, f * g - d * k, d * h - e * g},
+                            {c * h - b * k, a * k - c * g, b * g - a * h},
+                            {b * f - c * e, c * d - a * f, a * e - b * d}};
+  const double det = a * cof[0][0] + b * cof[0][1] + c * cof[0][2];
+  const bool usable = det != 0.0 && std::isfinite(det);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) out[i][j] = usable ? float(cof[i][j] / det) : 0.0f;
+}
+
+float Byte(D3DCOLOR c, int shift) { return float((c >> shift) & 0xFFu); }
+
+void PrepareLights(const DeviceState& s, VertexStage* out) {
+  const D3DMATERIAL8& mat = s.material;
+  const float ga[3] = {Byte(s.ambient, 16) / 255.0f, Byte(s.ambient, 8) / 255.0f, Byte(s.ambient, 0) / 255.0f};
+  const float ma[3] = {mat.Ambient.r, mat.Ambient.g, mat.Ambient.b};
+  const float me[3] = {mat.Emissive.r, mat.Emissive.g, mat.Emissive.b};
+  for (int c = 0; c < 3; ++c) out->base[c] = me[c] + ma[c] * ga[c];
+  out->materialDiffuse[0] = mat.Diffuse.r;
+  out->materialDiffuse[1] = mat.Diffuse.g;
+  out->materialDiffuse[2] = mat.Diffuse.b;
+  out->lightCount = 0;
+  for (const LightSlot& slot : s.lights) {
+    // Only directional lights are supported; other kinds contribute nothing.
+    if (!slot.enabled || slot.light.Type != D3DLIGHT_DIRECTIONAL) continue;
+    const D3DLIGHT8& l = slot.light;
+    const D3DVECTOR& d = l.Direction;
+    float cam[3];
+    for (int j = 0; j < 3; ++j) cam[j] = d.x * s.view.m[0][j] + d.y * s.view.m[1][j] + d.z * s.view.m[2][j];
+    const float len = std::sqrt(cam[0] * cam[0] + cam[1] * cam[1] + cam[2] * cam[2]);
+    const float scale = len > 0.0f && std::isfinite(len) ? -1.0f / len : 0.0f;
+    VertexStage::Light& o = out->lights[out->lightCount++];
+    for (int j = 0; j < 3; ++j) o.toLight[j] = cam[j] * scale;
+    o.diffuse[0] = l.Diffuse.r;
+    o.diffuse[1] = l.Diffuse.g;
+    o.diffuse[2] = l.Diffuse.b;
+    const float la[3] = {l.Ambient.r, l.Ambient.g, l.Ambient.b};
+    for (int c = 0; c < 3; ++c) out->base[c] += ma[c] * la[c];
+  }
+}
+
+// NaN-safe: a NaN colour comes out black, never as an undefined conversion.
+float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+void ReadColour(const uint8_t* src, float out[3]) {
+  D3DCOLOR c;
+  std::memcpy(&c, src, sizeof c);
+  out[0] = Byte(c, 16);
+  out[1] = Byte(c, 8);
+  out[2] = Byte(c, 0);
+}
+
+// Colour = clamp01(Me + Ma*Ga + sum(Ma*La + Md*Ld*max(0, N.L))), scaled to 0..255.
+void LightVertex(const VertexStage& st, const uint8_t* src, float out[3]) {
+  float n[3] = {0.0f, 0.0f, 0.0f};
+  if (st.layout.normal >= 0) {
+    float raw[3];
+    std::memcpy(raw, src + st.layout.normal, sizeof raw);
+    for (int j = 0; j < 3; ++j) n[j] = raw[0] * st.normal[0][j] + raw[1] * st.normal[1][j] + raw[2] * st.normal[2][j];
+  }
+  float md[3] = {st.materialDiffuse[0], st.materialDiffuse[1], st.materialDiffuse[2]};
+  if (st.layout.diffuse >= 0) {
+    ReadColour(src + st.layout.diffuse, md);
+    for (float& c : md) c /= 255.0f;
+  }
+  float acc[3] = {st.base[0], st.base[1], st.base[2]};
+  for (int i = 0; i < st.lightCount; ++i) {
+    const VertexStage::Light& l = st.lights[i];
+    const float dot = n[0] * l.toLight[0] + n[1] * l.toLight[1] + n[2] * l.toLight[2];
+    if (!(dot > 0.0f)) continue;
+    for (int c = 0; c < 3; ++c) acc[c] += md[c] * l.diffuse[c] * dot;
+  }
+  for (int c = 0; c < 3; ++c) out[c] = Clamp01(acc[c]) * 255.0f;
+}
+
+}  // namespace
+
+void PrepareVertexStage(const DeviceState& s, const FvfLayout& layout, const Viewport& viewport, VertexStage* out) {
+  out->layout = layout;
+  out->viewport = viewport;
+  float wv[4][4];
+  Multiply(s.world, s.view, wv);
+  D3DMATRIX wvm;
+  std::memcpy(wvm.m, wv, sizeof wv);
+  Multiply(wvm, s.projection, out->wvp);
+  InverseTranspose3(wv, out->normal);
+  out->lighting = s.lighting;
+  PrepareLights(s, out);
+}
+
+void ProcessVertex(const VertexStage& st, const uint8_t* src, PostVertex* out) {
+  float p[3];
+  std::memcpy(p, src, sizeof p);
+  const float(*m)[4] = st.wvp;
+  ClipVertex& c = out->clip;
+  c.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
+  c.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
+  c.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
+  c.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
+
+  if (st.lighting) {
+    LightVertex(st, src, c.attr);
+  } else if (st.layout.diffuse >= 0) {
+    ReadColour(src + st.layout.diffuse, c.attr);
+  } else {
+    c.attr[kAttrR] = c.attr[kAttrG] = c.attr[kAttrB] = 255.0f;
+  }
+  float uv[2] = {0.0f, 0.0f};
+  if (st.layout.tex >= 0) std::memcpy(uv, src + st.layout.tex, sizeof uv);
+  c.attr[kAttrU] = uv[0];
+  c.attr[kAttrV] = uv[1];
+
+  uint32_t code = Outcode(c, st.viewport.guard);
+  if (!(code & (kNeedsClip | kOutInvalid)) && !ProjectVertex(c, st.viewport, &out->screen)) code |= kOutInvalid;
+  out->outcode = code;
+}

@@ -1,0 +1,35 @@
+// Vertex fetch, transform and lighting (internal).
+//
+// PrepareVertexStage() folds the device state into per-draw constants once;
+// ProcessVertex() then turns one vertex of the buffer into a PostVertex:
+// p * World * View * Projection, its colour (lit in camera space, or the
+// vertex colour when lighting is off), texture coordinates, outcode, and
+// its screen position when it needs no clipping.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device/device_state.h"
+#include "platform/device/fvf.h"
+#include "platform/device/pipeline.h"
+
+struct VertexStage {
+  FvfLayout layout;
+  Viewport viewport;
+  float wvp[4][4];     // World * View * Projection
+  float normal[3][3];  // inverse transpose of the upper 3x3 of World * View
+  bool lighting;
+  float base[3];              // Me + Ma*Ga + sum of Ma*La, per channel
+  float materialDiffuse[3];   // Md when the vertex has no colour
+  int lightCount;             // enabled directional lights
+  struct Light {
+    float toLight[3];  // unit vector towards the light, camera space
+    float diffuse[3];  // Ld
+  } lights[kMaxLights];
+};
+
+void PrepareVertexStage(const DeviceState& state, const FvfLayout& layout, const Viewport& viewport,
+                        VertexStage* out);
+
+// `src` holds at least layout.size bytes.
+void ProcessVertex(const VertexStage& stage, const uint8_t* src, PostVertex* out);
