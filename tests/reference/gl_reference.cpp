@@ -24,17 +24,20 @@ void Rgba(const D3DCOLORVALUE& c, float out[4]) {
 
 // Our projection maps depth to 0..w and samples pixel i at x = i; GL clips z
 // to -w..w and samples at i + 0.5. Composing P with the clip-space map
-//   x' = x + w/W,  y' = y - w/H,  z' = 2z - w
-// makes GL clip the near plane at z = 0, store depth z/w, and move the
-// picture half a pixel right and (GL's y being up) half a pixel down, so GL
-// pixel i + 0.5 sees the point our pixel i sees. Row vectors: the map is
-// applied as P * M, i.e. to P's columns.
+//   x' = x + w/W,  y' = w/H - y,  z' = 2z - w
+// makes GL clip the near plane at z = 0 and store depth z/w, and moves the
+// picture half a pixel so GL's centre i + 0.5 sees the point our pixel i
+// sees. The picture is also turned upside down in GL's y-up window: our top
+// row lands in GL's row 0, the first row read back, and llvmpipe's rule for
+// centres exactly on an edge then comes out as our top-left rule (drawn
+// upright, it includes bottom edges instead of top ones). Row vectors: the
+// map is applied as P * M, i.e. to P's columns.
 D3DMATRIX GlProjection(const D3DMATRIX& p, int width, int height) {
   D3DMATRIX out = p;
   for (int r = 0; r < 4; ++r) {
     const float w = p.m[r][3];
     out.m[r][0] = p.m[r][0] + w / float(width);
-    out.m[r][1] = p.m[r][1] - w / float(height);
+    out.m[r][1] = w / float(height) - p.m[r][1];
     out.m[r][2] = 2.0f * p.m[r][2] - w;
   }
   return out;
@@ -53,10 +56,10 @@ void SetFixedState(int width, int height) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
-  // The read-back flips rows, so the picture keeps its handedness: triangles
-  // clockwise on our screen are clockwise in GL's window too.
+  // The picture is upside down in GL's window, which turns our clockwise
+  // (drawn) triangles counter-clockwise there.
   glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CW);
+  glFrontFace(GL_CCW);
   glCullFace(GL_BACK);
   glShadeModel(GL_SMOOTH);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
@@ -216,20 +219,17 @@ bool GlReference::SetCullMode(DWORD mode) {
   if (!MakeCurrent()) return false;
   switch (mode) {
     case D3DCULL_NONE: glDisable(GL_CULL_FACE); return true;
-    case D3DCULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); return true;
-    case D3DCULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CW); return true;
+    case D3DCULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CW); return true;
+    case D3DCULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); return true;
     default: return false;
   }
 }
 
 void GlReference::Read(std::vector<uint32_t>* out) {
   if (!MakeCurrent()) return out->clear();
-  const size_t w = size_t(width_), h = size_t(height_);
-  out->resize(w * h);
+  out->resize(size_t(width_) * size_t(height_));
   glFinish();
-  // 0xAARRGGBB words, GL's bottom row first: flip to top first, drop alpha.
+  // 0xAARRGGBB words; GL's row 0 holds our top row (see GlProjection).
   glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out->data());
-  for (size_t y = 0; y < h / 2; ++y)
-    std::swap_ranges(out->begin() + y * w, out->begin() + (y + 1) * w, out->begin() + (h - 1 - y) * w);
   for (uint32_t& pixel : *out) pixel &= 0x00FFFFFFu;
 }

@@ -161,28 +161,46 @@ TEST_F(GlReferenceTest, VertexColoursAreSampledAtIntegerPixelCentres) {
   }
 }
 
-// Corners at (1.5, 0.5), (6.75, 0.5), (1.5, 5.75): the centres inside are
-// x >= 2, y >= 1, x + y <= 7.25. The vertices carry padding past the format.
-TEST_F(GlReferenceTest, TriangleCoversThePixelCentresInsideIt) {
+// Screen corners (clockwise) and the pixel centres inside, worked out by hand:
+// a centre exactly on an edge counts only on a top or left edge. The vertices
+// carry padding past their format.
+TEST_F(GlReferenceTest, TrianglesCoverThePixelCentresInsideThem) {
+  struct Case {
+    const char* name;
+    std::vector<float> corners;  // x, y per corner, three per triangle
+    const char* picture;
+  };
+  const Case cases[] = {
+      {"no centre on an edge: x >= 2, y >= 1, x + y <= 7.25",
+       {1.5f, 0.5f, 6.75f, 0.5f, 1.5f, 5.75f},
+       "........\n..XXXXX.\n..XXXX..\n..XXX...\n..XX....\n..X.....\n........\n........\n"},
+      {"rectangle 2..5 x 1..4: top and left rows in, bottom and right out",
+       {2, 1, 5, 1, 2, 4, 2, 4, 5, 1, 5, 4},
+       "........\n..XXX...\n..XXX...\n..XXX...\n........\n........\n........\n........\n"},
+      {"hypotenuse x + y = 7 through centres: a right edge, left out",
+       {1, 1, 6, 1, 1, 6},
+       "........\n.XXXXX..\n.XXXX...\n.XXX....\n.XX.....\n.X......\n........\n........\n"},
+      {"slanted left edge through (2, 3) in, right edge through (4, 2) (5, 3) (6, 4) out",
+       {3, 1, 7, 5, 1, 5},
+       "........\n........\n...X....\n..XXX...\n..XXXX..\n........\n........\n........\n"},
+  };
   Start(8, 8);
   struct Padded {
     ColourVertex v;
     float unused[3];
   };
-  const Padded v[3] = {{{ClipX(1.5f), ClipY(0.5f), 0.5f, 0xFFFFFFFF}, {}},
-                       {{ClipX(6.75f), ClipY(0.5f), 0.5f, 0xFFFFFFFF}, {}},
-                       {{ClipX(1.5f), ClipY(5.75f), 0.5f, 0xFFFFFFFF}, {}}};
-  const uint16_t indices[3] = {0, 1, 2};
-  ASSERT_TRUE(gl.DrawIndexed16(v, sizeof v[0], kColourFvf, 3, indices, 1));
-  EXPECT_EQ(Picture(),
-            "........\n"
-            "..XXXXX.\n"
-            "..XXXX..\n"
-            "..XXX...\n"
-            "..XX....\n"
-            "..X.....\n"
-            "........\n"
-            "........\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gl.Clear(0xFF000000, 1.0f);
+    std::vector<Padded> v;
+    std::vector<uint16_t> indices;
+    for (size_t i = 0; i + 1 < c.corners.size(); i += 2) {
+      v.push_back({{ClipX(c.corners[i]), ClipY(c.corners[i + 1]), 0.5f, 0xFFFFFFFF}, {}});
+      indices.push_back(uint16_t(indices.size()));
+    }
+    ASSERT_TRUE(gl.DrawIndexed16(v.data(), sizeof v[0], kColourFvf, v.size(), indices.data(), indices.size() / 3));
+    EXPECT_EQ(Picture(), c.picture);
+  }
 }
 
 TEST(GlReferenceCulling, FollowsTheWindingOnScreen) {
@@ -206,7 +224,9 @@ TEST(GlReferenceCulling, FollowsTheWindingOnScreen) {
     std::string error;
     ASSERT_TRUE(gl.Init(8, 8, &error)) << error;
     gl.Clear(0xFF000000, 1.0f);
-    if (c.mode) ASSERT_TRUE(gl.SetCullMode(c.mode));
+    if (c.mode) {
+      ASSERT_TRUE(gl.SetCullMode(c.mode));
+    }
     // Screen (1, 1), (7, 1), (1, 7): right, then down-left, is clockwise.
     const ColourVertex v[3] = {{-0.75f, 0.75f, 0.5f, 0xFFFFFFFF},
                                {0.75f, 0.75f, 0.5f, 0xFFFFFFFF},
