@@ -4,8 +4,9 @@
 //
 // It follows our platform's conventions, not GL's: row-vector D3D matrices,
 // depth 0..1 from near to far with the near plane clipped at z = 0, pixel
-// centres at integer coordinates, counter-clockwise triangles (as seen on the
-// screen) culled, per-vertex lighting without renormalised normals.
+// centres at integer coordinates (a centre exactly on an edge drawn only on a
+// top or left edge), counter-clockwise triangles (as seen on the screen)
+// culled, per-vertex lighting without renormalised normals.
 //
 // Usage:
 //   GlReference gl;
@@ -40,7 +41,8 @@ class GlReference {
   GlReference(const GlReference&) = delete;
   GlReference& operator=(const GlReference&) = delete;
 
-  // An RGBA 8-bit colour buffer with a 24-bit (else 16-bit) depth buffer.
+  // An RGBA 8-bit colour buffer with a 24-bit (else 16-bit) depth buffer;
+  // width and height 1 to 4096.
   bool Init(int width, int height, std::string* error);
   int Width() const { return width_; }
   int Height() const { return height_; }
