@@ -33,9 +33,16 @@ class SdlWindow final : public Window {
 bool SdlWindow::Open(const WindowConfig& config, std::string* error) {
   // Never a mode switch: full screen covers the desktop at its own resolution.
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR;
-  if (config.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                             config.height, flags);
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), config.width,
+                 config.height};
+  if (config.fullScreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Full screen is a request to the window manager. Where none runs (a bare
+    // X server) nobody resizes the window, so it starts out covering the display.
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(0, &display) == 0) place = display;
+  }
+  window_ = SDL_CreateWindow(config.title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!window_) {
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return false;
