@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,6 @@ struct GoldenCase {
 };
 
 std::vector<GoldenCase> GoldenCases();
+
+// Keeps test names and messages readable.
+inline void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
