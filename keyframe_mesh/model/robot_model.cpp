@@ -37,7 +37,7 @@ const PartSpec kParts[] = {
     {{{7, 11, 7}, 2, 8}, {38, 101, 0}, 0, {8, 14}, kForearmLeft, kMetalMaterial, Band::kNone, true},
     {{{10, 10, 8}, 2.5f, 2.5f}, {38, 82, 0}, 0, {8, 16}, kForearmLeft, kAccentMaterial, Band::kNone, true},
     {{{9.5f, 17, 9.5f}, 2, 8}, {17, 63, 0}, 0, {8, 14}, kThighLeft, kMetalMaterial, Band::kNone, true},
-    {{{10, 10, 10}, 2, 2}, {17, 46, 0}, 0, {6, 12}, kShinLeft, kAccentMaterial, Band::kNone, true},
+    {{{11.5f, 4.5f, 11.5f}, 2, 6}, {17, 46, 0}, 0, {5, 16}, kShinLeft, kAccentMaterial, Band::kNone, true},  // knee ring
     {{{8.5f, 16, 8.5f}, 2, 8}, {17, 30, 0}, 0, {8, 14}, kShinLeft, kMetalMaterial, Band::kNone, true},
     {{{13, 7, 19}, 3, 3}, {17, 7, -5}, 0, {8, 16}, kFootLeft, kAccentMaterial, Band::kNone, true},
 };
@@ -138,7 +138,7 @@ std::vector<ModelMaterial> RobotMaterials() {
   std::vector<ModelMaterial> m(kMaterialCount);
   m[kShellMaterial] = {"RobotShell", {1, 1, 1}, 8, {0.3f, 0.3f, 0.3f}, {0.25f, 0.25f, 0.25f}, kTextureName};
   m[kMetalMaterial] = {"RobotMetal", {0.42f, 0.45f, 0.5f}, 20, {0.6f, 0.6f, 0.6f}, {0, 0, 0}, ""};
-  m[kAccentMaterial] = {"RobotAccent", {0.7f, 0.28f, 0.12f}, 8, {0.3f, 0.3f, 0.3f}, {0, 0, 0}, ""};
+  m[kAccentMaterial] = {"RobotAccent", {0.72f, 0.22f, 0.08f}, 8, {0.3f, 0.3f, 0.3f}, {0, 0, 0}, ""};
   return m;
 }
 
