@@ -14,31 +14,39 @@ int PixelHeightForPoints(float points) {
   return static_cast<int>(std::lround(points * 96.0 / 72.0));
 }
 
+// The file, face index and family of a match; false when it names no file.
+bool ReadMatch(FcPattern* match, FontHandle* handle) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file || !*file) return false;
+  handle->file = reinterpret_cast<const char*>(file);
+  int index = 0;
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) handle->faceIndex = index;
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
+    handle->family = reinterpret_cast<const char*>(family);
+  return true;
+}
+
 // Fills `handle` from fontconfig's best match; false when nothing matched.
+// A private configuration, dropped afterwards, leaves no fontconfig state
+// behind for the life of the process.
 bool MatchFace(const std::string& name, int pixelHeight, FontHandle* handle) {
-  if (!FcInit()) return false;
-  FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return false;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcPattern* pattern = config ? FcPatternCreate() : nullptr;
+  if (!pattern) {
+    if (config) FcConfigDestroy(config);
+    return false;
+  }
   if (!name.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
   if (pixelHeight > 0) FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelHeight);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
-  if (!match) return false;
-
-  FcChar8* file = nullptr;
-  const bool found = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file && *file;
-  if (found) {
-    handle->file = reinterpret_cast<const char*>(file);
-    int index = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) handle->faceIndex = index;
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
-      handle->family = reinterpret_cast<const char*>(family);
-  }
-  FcPatternDestroy(match);
+  const bool found = match && ReadMatch(match, handle);
+  if (match) FcPatternDestroy(match);
+  FcConfigDestroy(config);
   return found;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -131,9 +132,33 @@ TEST(FontLookup, MissingFaceIsSubstitutedWithARealFile) {
   EXPECT_FALSE(view->hFont()->family.empty());
 }
 
+TEST(FontLookup, NoFontsAtAllGivesANullHandle) {
+  const std::filesystem::path conf = std::filesystem::temp_directory_path() / "text_test_no_fonts.conf";
+  std::FILE* f = std::fopen(conf.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", f);
+  std::fclose(f);
+  const char* before = std::getenv("FONTCONFIG_FILE");
+  const std::string saved = before ? before : "";
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  Ref<StdFont> font = MakeRef<StdFont>();
+  font->Name = "Verdana";
+  font->Size = 12;
+  Ref<IFont> view = font->QueryIFont();
+  if (before) {
+    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  } else {
+    unsetenv("FONTCONFIG_FILE");
+  }
+  std::filesystem::remove(conf);
+  EXPECT_EQ(view->hFont(), nullptr);
+}
+
 TEST(FontCreation, FailsWithAReason) {
   const FontHandle missingFile{"/nonexistent/dir/face.ttf", 0, 16, "Gone"};
-  FontHandle noSize = OverlayFace()->hFont() ? *OverlayFace()->hFont() : FontHandle{};
+  Ref<IFont> face = OverlayFace();
+  ASSERT_TRUE(face->hFont());
+  FontHandle noSize = *face->hFont();
   noSize.pixelHeight = 0;
   const struct { const char* name; HFONT handle; const char* reasonMentions; } cases[] = {
       {"null handle", nullptr, "handle"},
@@ -217,9 +242,8 @@ TEST_F(TextTest, ClippedToTheRectangleAndTheBuffer) {
       {"far beyond the buffer", kTween, {INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX}, false},
   };
   for (const auto& c : cases) {
-    const RECT big{c.rect.Left, c.rect.Top, c.rect.Left + 1000, c.rect.Top + 1000};
-    const std::vector<uint16_t> unclipped =
-        c.rect.Left < INT32_MAX - 1000 ? Render(c.text, big) : std::vector<uint16_t>(kWidth * kHeight, kBackground);
+    const RECT big{c.rect.Left, c.rect.Top, INT32_MAX, INT32_MAX};
+    const std::vector<uint16_t> unclipped = Render(c.text, big);
     const std::vector<uint16_t> clipped = Render(c.text, c.rect);
     int inkInside = 0, wrong = 0;
     for (int y = 0; y < kHeight; ++y) {

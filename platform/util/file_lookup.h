@@ -1,0 +1,25 @@
+// Files named the way mesh files name them: written for a case-insensitive
+// file system with '\' between directories.
+//
+//   std::string real;
+//   if (FindFile("textures\\Skin.BMP", &real)) ReadFileBytes(real, &bytes, &why);
+//
+// FindFile takes the path as given when it exists; otherwise it reads every
+// '\' as '/' and walks the path one directory level at a time, taking the
+// entry of exactly that name when there is one and else a case-insensitive
+// match (the first in byte order, so the choice does not depend on the
+// directory's listing order). Nothing else in the path is interpreted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr size_t kMaxFileBytes = size_t(512) << 20;
+
+// True, with the path that exists in `found`, when a regular file matches.
+bool FindFile(const std::string& path, std::string* found);
+
+// The whole file; false with the reason when it cannot be read or is larger
+// than kMaxFileBytes.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out, std::string* error);

@@ -1,0 +1,64 @@
+// FindFile: names written for a case-insensitive file system with '\'
+// separators find the file that is really there, and nothing else.
+#include <gtest/gtest.h>
+
+#include "image_fixtures.h"
+#include "platform/util/file_lookup.h"
+
+namespace {
+
+TEST(FindFile, ResolvesSeparatorsAndCaseOneLevelAtATime) {
+  ScratchDir dir;
+  WriteFile(dir / "Textures/Sub/Skin.BMP", {1});
+  WriteFile(dir / "Textures/Sub/img.png", {2});
+  WriteFile(dir / "Textures/Sub/IMG.png", {3});
+  const std::string skin = dir / "Textures/Sub/Skin.BMP";
+  const struct { const char* name; std::string path; std::string expected; } cases[] = {
+      {"as given", skin, skin},
+      {"backslashes", dir / "Textures\\Sub\\Skin.BMP", skin},
+      {"wrong case at two directory levels", dir / "textures\\SUB\\skin.bmp", skin},
+      {"doubled backslashes", dir / "TEXTURES\\\\sub\\\\Skin.bmp", skin},
+      {"dot components", dir / ".\\Textures\\.\\Sub\\Skin.BMP", skin},
+      {"exact case wins", dir / "textures\\sub\\img.png", dir / "Textures/Sub/img.png"},
+      {"no exact match: first in byte order", dir / "textures\\sub\\Img.png", dir / "Textures/Sub/IMG.png"},
+      {"missing file", dir / "textures\\sub\\other.bmp", ""},
+      {"missing directory", dir / "pictures\\skin.bmp", ""},
+      {"a directory is not a file", dir / "textures\\sub", ""},
+      {"a file is not a directory", dir / "textures\\sub\\skin.bmp\\x", ""},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string found = "untouched";
+    const bool ok = FindFile(c.path, &found);
+    EXPECT_EQ(ok, !c.expected.empty()) << c.name;
+    if (ok) {
+      EXPECT_EQ(found, c.expected) << c.name;
+    }
+  }
+}
+
+TEST(FindFile, RelativePathsStartFromTheWorkingDirectory) {
+  ScratchDir dir;
+  WriteFile(dir / "Data/Earth.JPG", {1});
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  std::string found;
+  const bool ok = FindFile("data\\earth.jpg", &found);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(found, "Data/Earth.JPG");
+}
+
+TEST(ReadFileBytes, ReadsAllOrSaysWhy) {
+  ScratchDir dir;
+  WriteFile(dir / "three", {7, 8, 9});
+  std::vector<uint8_t> bytes;
+  std::string why;
+  ASSERT_TRUE(ReadFileBytes(dir / "three", &bytes, &why)) << why;
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{7, 8, 9}));
+  EXPECT_FALSE(ReadFileBytes(dir / "absent", &bytes, &why));
+  EXPECT_NE(why.find("absent"), std::string::npos);
+  EXPECT_FALSE(ReadFileBytes(dir.path().string(), &bytes, &why));
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "image_fixtures.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+// Byte by byte: GCC 12 misreads inserts of short initialiser lists as overruns.
+void PutLittleEndian(Bytes* b, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b->push_back(uint8_t(v >> (8 * i)));
+}
+void Put16(Bytes* b, uint32_t v) { PutLittleEndian(b, v, 2); }
+void Put32(Bytes* b, uint32_t v) { PutLittleEndian(b, v, 4); }
+void Put32BigEndian(Bytes* b, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b->push_back(uint8_t(v >> shift));
+}
+
+void PngChunk(Bytes* png, const char* type, const Bytes& data) {
+  Put32BigEndian(png, uint32_t(data.size()));
+  Bytes body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  png->insert(png->end(), body.begin(), body.end());
+  Put32BigEndian(png, uint32_t(crc32(0, body.data(), uInt(body.size()))));
+}
+
+Bytes PngStart(uint32_t width, uint32_t height) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  Put32BigEndian(&header, width);
+  Put32BigEndian(&header, height);
+  for (uint8_t v : {8, 6, 0, 0, 0}) header.push_back(v);  // 8-bit RGBA, no interlace
+  PngChunk(&png, "IHDR", header);
+  return png;
+}
+
+}  // namespace
+
+Bytes EncodeBmp24(int width, int height, const std::vector<uint32_t>& pixels) {
+  const int rowBytes = (width * 3 + 3) & ~3;
+  Bytes b = {'B', 'M'};
+  Put32(&b, uint32_t(54 + rowBytes * height));
+  Put32(&b, 0);
+  Put32(&b, 54);
+  Put32(&b, 40);  // BITMAPINFOHEADER
+  Put32(&b, uint32_t(width));
+  Put32(&b, uint32_t(height));  // positive: bottom row first
+  Put16(&b, 1);
+  Put16(&b, 24);
+  for (int i = 0; i < 6; ++i) Put32(&b, 0);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixels[size_t(y) * width + x];
+      PutLittleEndian(&b, p, 3);  // B, G, R
+    }
+    b.resize(b.size() + size_t(rowBytes - width * 3), 0);
+  }
+  return b;
+}
+
+Bytes RunLengthBmp(int width, int height, int bits, const std::vector<uint32_t>& palette, const Bytes& runs) {
+  const uint32_t pixelOffset = uint32_t(54 + 4 * palette.size());
+  Bytes b = {'B', 'M'};
+  Put32(&b, uint32_t(pixelOffset + runs.size()));
+  Put32(&b, 0);
+  Put32(&b, pixelOffset);
+  Put32(&b, 40);
+  Put32(&b, uint32_t(width));
+  Put32(&b, uint32_t(height));
+  Put16(&b, 1);
+  Put16(&b, uint32_t(bits));
+  Put32(&b, bits == 8 ? 1 : 2);  // compression
+  Put32(&b, uint32_t(runs.size()));
+  Put32(&b, 0);
+  Put32(&b, 0);
+  Put32(&b, uint32_t(palette.size()));
+  Put32(&b, 0);
+  for (uint32_t entry : palette) Put32(&b, entry & 0xFFFFFF);
+  b.insert(b.end(), runs.begin(), runs.end());
+  return b;
+}
+
+Bytes EncodePngRgba(int width, int height, const std::vector<uint32_t>& pixels) {
+  Bytes raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // no row filter
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixels[size_t(y) * width + x];
+      Put32BigEndian(&raw, p << 8 | p >> 24);  // R, G, B, A
+    }
+  }
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  Bytes packed(packedSize);
+  compress(packed.data(), &packedSize, raw.data(), uLong(raw.size()));
+  packed.resize(packedSize);
+  Bytes png = PngStart(uint32_t(width), uint32_t(height));
+  PngChunk(&png, "IDAT", packed);
+  PngChunk(&png, "IEND", {});
+  return png;
+}
+
+Bytes PngHeaderOnly(uint32_t width, uint32_t height) { return PngStart(width, height); }
+
+Bytes EncodeTga32(int width, int height, const std::vector<uint32_t>& pixels, bool topFirst) {
+  Bytes b(12, 0);  // no id, no colour map, origin 0
+  b[2] = 2;        // uncompressed true colour
+  Put16(&b, uint32_t(width));
+  Put16(&b, uint32_t(height));
+  b.push_back(32);
+  b.push_back(topFirst ? 0x28 : 0x08);  // 8 alpha bits; bit 5: top row first
+  for (int row = 0; row < height; ++row) {
+    const int y = topFirst ? row : height - 1 - row;
+    for (int x = 0; x < width; ++x) Put32(&b, pixels[size_t(y) * width + x]);  // B, G, R, A
+  }
+  return b;
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("image_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::filesystem::path> SharedSampleImages() {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/work/shared/xfiles", ec)) {
+    std::string ext = entry.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".bmp" || ext == ".jpg" || ext == ".jpeg" || ext == ".png") out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}

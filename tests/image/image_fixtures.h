@@ -1,0 +1,36 @@
+// Small image files written byte by byte, and a scratch directory, for the
+// image and texture tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Pixels are 0xAARRGGBB, rows top to bottom.
+Bytes EncodeBmp24(int width, int height, const std::vector<uint32_t>& pixels);  // alpha dropped
+Bytes EncodePngRgba(int width, int height, const std::vector<uint32_t>& pixels);
+Bytes EncodeTga32(int width, int height, const std::vector<uint32_t>& pixels, bool topFirst);
+// A run-length coded bitmap (bits 8 or 4) with the given palette and runs.
+Bytes RunLengthBmp(int width, int height, int bits, const std::vector<uint32_t>& palette, const Bytes& runs);
+// A PNG signature and header chunk claiming the size, with no pixel data.
+Bytes PngHeaderOnly(uint32_t width, uint32_t height);
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+
+// A fresh directory under the system's temporary one, removed at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& relative) const { return (path_ / relative).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The shared sample images (BMP, JPEG, PNG, any case); empty when the folder is absent.
+std::vector<std::filesystem::path> SharedSampleImages();
