@@ -30,13 +30,13 @@ std::string EncodeBmp(const RgbImage& image) {
   PutLittle(&out, 40, 4);        // BITMAPINFOHEADER
   PutLittle(&out, static_cast<uint32_t>(image.width), 4);
   PutLittle(&out, static_cast<uint32_t>(image.height), 4);  // positive: bottom row first
-  PutLittle(&out, 1, 2);         // planes
-  PutLittle(&out, 24, 2);        // bits per pixel
-  PutLittle(&out, 0, 4);         // no compression
+  PutLittle(&out, 1, 2);                                    // planes
+  PutLittle(&out, 24, 2);                                   // bits per pixel
+  PutLittle(&out, 0, 4);                                    // no compression
   PutLittle(&out, pixelBytes, 4);
-  PutLittle(&out, 2835, 4);      // 72 dpi, both ways
+  PutLittle(&out, 2835, 4);  // 72 dpi, both ways
   PutLittle(&out, 2835, 4);
-  PutLittle(&out, 0, 4);         // no palette
+  PutLittle(&out, 0, 4);  // no palette
   PutLittle(&out, 0, 4);
   for (int y = image.height - 1; y >= 0; --y) {
     for (int x = 0; x < image.width; ++x) {

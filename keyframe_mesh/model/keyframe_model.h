@@ -27,12 +27,12 @@ struct ModelColour {
 };
 
 struct ModelMaterial {
-  std::string name;      // a valid .x identifier
-  ModelColour diffuse;   // the face colour; alpha is always 1
+  std::string name;     // a valid .x identifier
+  ModelColour diffuse;  // the face colour; alpha is always 1
   float power = 0;
   ModelColour specular;
   ModelColour emissive;
-  std::string texture;   // relative to the model's folder; empty for a plain colour
+  std::string texture;  // relative to the model's folder; empty for a plain colour
 };
 
 constexpr int kPoseCount = 4;

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_keyframe_model: %s\n", error.c_str());
     return 1;
   }
-  std::printf("make_keyframe_model: %zu vertices, %zu faces, 4 poses in %s\n", model.VertexCount(),
-              model.FaceCount(), options.outputFolder.c_str());
+  std::printf("make_keyframe_model: %zu vertices, %zu faces, 4 poses in %s\n", model.VertexCount(), model.FaceCount(),
+              options.outputFolder.c_str());
   return 0;
 }

@@ -37,8 +37,8 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 
 void CheckStructure(const KeyframeModel& m, Problems* problems) {
   if (m.indices.size() != m.FaceCount() * 3)
-    problems->Add("faces", std::to_string(m.indices.size()) + " indices for " + std::to_string(m.FaceCount()) +
-                               " faces");
+    problems->Add("faces",
+                  std::to_string(m.indices.size()) + " indices for " + std::to_string(m.FaceCount()) + " faces");
   for (int p = 1; p < kPoseCount; ++p)
     if (m.poses[p].size() != m.VertexCount())
       problems->Add("poses", "pose " + std::to_string(p) + " has " + std::to_string(m.poses[p].size()) +

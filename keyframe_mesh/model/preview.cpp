@@ -105,8 +105,8 @@ void DrawPose(const KeyframeModel& model, int pose, const Mat4& m, const RgbImag
 
 RgbImage RenderPreview(const KeyframeModel& model, const RgbImage& texture) {
   const float aspect = static_cast<float>(kPreviewPanelWidth) / kPreviewPanelHeight;
-  const Mat4 camera = World() * LookAtLH({0, 75, 60}, {0, 30, 0}, {0, 1, 0}) *
-                      PerspectiveFovLH(3.14159265f / 4, 1, 0.1f, 500);
+  const Mat4 camera =
+      World() * LookAtLH({0, 75, 60}, {0, 30, 0}, {0, 1, 0}) * PerspectiveFovLH(3.14159265f / 4, 1, 0.1f, 500);
   const Mat4 front = World() * LookAtLH({0, 30, 200}, {0, 30, 0}, {0, 1, 0}) * OrthoLH(80 * aspect, 80, 1, 400);
   const Mat4 views[2] = {camera, front};
   RgbImage picture(kPreviewPanelWidth * kPoseCount, kPreviewPanelHeight * 2, {24, 24, 28});

@@ -32,7 +32,11 @@ uint8_t ToByte(float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 
 }  // namespace
 
 PreviewPanel::PreviewPanel(RgbImage* picture, int left, int top, int width, int height)
-    : picture_(picture), left_(left), top_(top), width_(width), height_(height),
+    : picture_(picture),
+      left_(left),
+      top_(top),
+      width_(width),
+      height_(height),
       depth_(static_cast<size_t>(width) * height, 1.0f) {}
 
 void PreviewPanel::Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const RgbImage* texture) {

@@ -19,37 +19,47 @@ struct PartSpec {
   RobotBone bone;
   RobotMaterial material;
   Band band;
-  bool paired;          // also mirrored to the right side
+  bool paired;  // also mirrored to the right side
 };
 
 // Rest-pose parts in model units. The pivots they hang on are in robot_rig.cpp.
 const PartSpec kParts[] = {
+    // Head (the face picture), ears, antenna stick and ball, neck.
     {{{36, 22, 30}, 4.5f, 4.5f}, {0, 168, 0}, 0, {14, 32}, kHead, kShellMaterial, Band::kHead, false},
-    {{{8, 4, 8}, 2, 6}, {37, 168, 0}, 90, {6, 12}, kHead, kAccentMaterial, Band::kNone, true},  // ears
+    {{{8, 4, 8}, 2, 6}, {37, 168, 0}, 90, {6, 12}, kHead, kAccentMaterial, Band::kNone, true},
     {{{2.5f, 6, 2.5f}, 2, 8}, {0, 194, 0}, 0, {4, 8}, kHead, kMetalMaterial, Band::kNone, false},
     {{{5.5f, 5.5f, 5.5f}, 2, 2}, {0, 202, 0}, 0, {6, 12}, kHead, kAccentMaterial, Band::kNone, false},
-    {{{10, 5, 10}, 2, 6}, {0, 148, 0}, 0, {4, 14}, kHead, kMetalMaterial, Band::kNone, false},  // neck
+    {{{10, 5, 10}, 2, 6}, {0, 148, 0}, 0, {4, 14}, kHead, kMetalMaterial, Band::kNone, false},
+    // Chest (the "HI!" picture) and pelvis.
     {{{36, 28, 25}, 4, 4}, {0, 120, 0}, 0, {14, 32}, kChest, kShellMaterial, Band::kChest, false},
     {{{28, 9, 19}, 3, 3}, {0, 87, 0}, 0, {8, 20}, kPelvis, kMetalMaterial, Band::kNone, false},
+    // Shoulder, upper arm, elbow, forearm and hand.
     {{{11, 11, 11}, 2, 2}, {38, 136, 0}, 0, {8, 14}, kUpperArmLeft, kAccentMaterial, Band::kNone, true},
     {{{7.5f, 12, 7.5f}, 2, 8}, {38, 124, 0}, 0, {8, 14}, kUpperArmLeft, kMetalMaterial, Band::kNone, true},
     {{{8.5f, 8.5f, 8.5f}, 2, 2}, {38, 112, 0}, 0, {6, 12}, kForearmLeft, kMetalMaterial, Band::kNone, true},
     {{{7, 11, 7}, 2, 8}, {38, 101, 0}, 0, {8, 14}, kForearmLeft, kMetalMaterial, Band::kNone, true},
     {{{10, 10, 8}, 2.5f, 2.5f}, {38, 82, 0}, 0, {8, 16}, kForearmLeft, kAccentMaterial, Band::kNone, true},
+    // Thigh, knee ring, shin and foot.
     {{{9.5f, 17, 9.5f}, 2, 8}, {17, 63, 0}, 0, {8, 14}, kThighLeft, kMetalMaterial, Band::kNone, true},
-    {{{11.5f, 4.5f, 11.5f}, 2, 6}, {17, 46, 0}, 0, {5, 16}, kShinLeft, kAccentMaterial, Band::kNone, true},  // knee ring
+    {{{11.5f, 4.5f, 11.5f}, 2, 6}, {17, 46, 0}, 0, {5, 16}, kShinLeft, kAccentMaterial, Band::kNone, true},
     {{{8.5f, 16, 8.5f}, 2, 8}, {17, 30, 0}, 0, {8, 14}, kShinLeft, kMetalMaterial, Band::kNone, true},
     {{{13, 7, 19}, 3, 3}, {17, 7, -5}, 0, {8, 16}, kFootLeft, kAccentMaterial, Band::kNone, true},
 };
 
 RobotBone RightOf(RobotBone left) {
   switch (left) {
-    case kUpperArmLeft: return kUpperArmRight;
-    case kForearmLeft: return kForearmRight;
-    case kThighLeft: return kThighRight;
-    case kShinLeft: return kShinRight;
-    case kFootLeft: return kFootRight;
-    default: return left;  // parts on the middle bones mirror onto the same bone
+    case kUpperArmLeft:
+      return kUpperArmRight;
+    case kForearmLeft:
+      return kForearmRight;
+    case kThighLeft:
+      return kThighRight;
+    case kShinLeft:
+      return kShinRight;
+    case kFootLeft:
+      return kFootRight;
+    default:
+      return left;  // parts on the middle bones mirror onto the same bone
   }
 }
 
@@ -121,16 +131,16 @@ std::vector<ModelVertex> Posed(const std::vector<RestPart>& parts, int pose) {
 
 // Poses 0 to 2 stand on y = 0, all at the scale that makes pose 0 kModelHeight tall.
 void StandAndScale(KeyframeModel* model) {
-  const auto [low, high] = std::minmax_element(model->poses[0].begin(), model->poses[0].end(),
-                                               [](const ModelVertex& a, const ModelVertex& b) {
-                                                 return a.position.y < b.position.y;
-                                               });
+  const auto [low, high] =
+      std::minmax_element(model->poses[0].begin(), model->poses[0].end(),
+                          [](const ModelVertex& a, const ModelVertex& b) { return a.position.y < b.position.y; });
   const float scale = kModelHeight / (high->position.y - low->position.y);
   for (int p = 0; p < kPoseCount - 1; ++p) {
     std::vector<ModelVertex>& pose = model->poses[p];
     float floor = pose[0].position.y;
     for (const ModelVertex& v : pose) floor = std::min(floor, v.position.y);
-    for (ModelVertex& v : pose) v.position = {v.position.x * scale, (v.position.y - floor) * scale, v.position.z * scale};
+    for (ModelVertex& v : pose)
+      v.position = {v.position.x * scale, (v.position.y - floor) * scale, v.position.z * scale};
   }
 }
 

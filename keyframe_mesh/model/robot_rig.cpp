@@ -9,19 +9,19 @@ struct BoneRest {
 
 // Rest pivots in model units; parents come before their children.
 constexpr BoneRest kRest[kBoneCount] = {
-    {kPelvis, {0, 86, 0}},           // pelvis (the root)
-    {kPelvis, {0, 92, 0}},           // chest, at the waist
-    {kChest, {0, 146, 0}},           // head, at the neck
-    {kChest, {38, 136, 0}},          // upper arm left, at the shoulder
-    {kUpperArmLeft, {38, 112, 0}},   // forearm left, at the elbow
-    {kChest, {-38, 136, 0}},         // upper arm right
-    {kUpperArmRight, {-38, 112, 0}}, // forearm right
-    {kPelvis, {17, 80, 0}},          // thigh left, at the hip
-    {kThighLeft, {17, 46, 0}},       // shin left, at the knee
-    {kShinLeft, {17, 14, 0}},        // foot left, at the ankle
-    {kPelvis, {-17, 80, 0}},         // thigh right
-    {kThighRight, {-17, 46, 0}},     // shin right
-    {kShinRight, {-17, 14, 0}},      // foot right
+    {kPelvis, {0, 86, 0}},            // pelvis (the root)
+    {kPelvis, {0, 92, 0}},            // chest, at the waist
+    {kChest, {0, 146, 0}},            // head, at the neck
+    {kChest, {38, 136, 0}},           // upper arm left, at the shoulder
+    {kUpperArmLeft, {38, 112, 0}},    // forearm left, at the elbow
+    {kChest, {-38, 136, 0}},          // upper arm right
+    {kUpperArmRight, {-38, 112, 0}},  // forearm right
+    {kPelvis, {17, 80, 0}},           // thigh left, at the hip
+    {kThighLeft, {17, 46, 0}},        // shin left, at the knee
+    {kShinLeft, {17, 14, 0}},         // foot left, at the ankle
+    {kPelvis, {-17, 80, 0}},          // thigh right
+    {kThighRight, {-17, 46, 0}},      // shin right
+    {kShinRight, {-17, 14, 0}},       // foot right
 };
 
 // The robot dances on the spot: hands up by its head waving out and in,

@@ -34,9 +34,9 @@ enum Side { kLeft, kRight };
 // Joint angles in degrees. Per side: index kLeft or kRight, and a positive
 // angle moves that side's limb outwards, forwards or bends it.
 struct RobotPose {
-  float lean = 0;      // chest, about z at the waist: positive towards the right
-  float headTilt = 0;  // about z at the neck: positive towards the right
-  float headTurn = 0;  // about y: positive turns the face towards the right
+  float lean = 0;                // chest, about z at the waist: positive towards the right
+  float headTilt = 0;            // about z at the neck: positive towards the right
+  float headTurn = 0;            // about y: positive turns the face towards the right
   float armRaise[2] = {0, 0};    // upper arm out to the side, from hanging
   float armForward[2] = {0, 0};  // upper arm towards the viewer
   float elbowBend[2] = {0, 0};   // forearm further in the raise direction

@@ -25,13 +25,11 @@ SinCos OnSuperellipse(SinCos a, double exponent) {
   return {a.s * r, a.c * r};
 }
 
-double SignedPow(double value, double exponent) {
-  return std::copysign(std::pow(std::fabs(value), exponent), value);
-}
+double SignedPow(double value, double exponent) { return std::copysign(std::pow(std::fabs(value), exponent), value); }
 
 ModelVertex ShapeVertex(const RoundedShape& shape, SinCos around, SinCos down) {
   const SinCos section = OnSuperellipse({-around.s, around.c}, shape.across);  // (x, z) of the unit section
-  const SinCos profile = OnSuperellipse(down, shape.along);                     // (width, height) of the profile
+  const SinCos profile = OnSuperellipse(down, shape.along);                    // (width, height) of the profile
   const double h = profile.s, y = profile.c;
   const Vec3 r = shape.radii;
   ModelVertex v;

@@ -15,9 +15,9 @@
 #include "keyframe_mesh/model/keyframe_model.h"
 
 struct RoundedShape {
-  Vec3 radii;          // half extents along x, y and z
-  float across = 2;    // exponent of the horizontal section: 2 round, larger squarer
-  float along = 2;     // exponent of the vertical profile: 2 round, larger flatter ends
+  Vec3 radii;        // half extents along x, y and z
+  float across = 2;  // exponent of the horizontal section: 2 round, larger squarer
+  float along = 2;   // exponent of the vertical profile: 2 round, larger flatter ends
 };
 
 struct Tessellation {

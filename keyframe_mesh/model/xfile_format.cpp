@@ -18,7 +18,8 @@ class XText {
     // Printing a tiny negative would give "-0.000"; zero reads better and equally well.
     if (std::fabs(value) < 0.5f * std::pow(10.0f, static_cast<float>(-decimals))) value = 0;
     char buffer[48];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const std::to_chars_result r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     text_.append(buffer, r.ptr);
     return *this;
   }
