@@ -114,6 +114,9 @@ class D3DX8 : public RefCounted {
   HRESULT BufferGetMaterial(D3DXBuffer* buffer, int32_t index, D3DMATERIAL8* out);
   // The texture name of material `index`; empty when it has none or the index is out of range.
   std::string BufferGetTextureName(D3DXBuffer* buffer, int32_t index);
+  // Reads BMP, PNG, JPEG or TGA. A path that does not exist as given is
+  // looked up with '\' as '/' and case-insensitively (file_lookup.h). Sizes and
+  // mip levels of D3DX_DEFAULT: powers of two and a full chain (texture_build.h).
   HRESULT CreateTextureFromFileEx(Direct3DDevice8* device, const char* path, int32_t width, int32_t height,
                                   int32_t mipLevels, DWORD usage, DWORD format, DWORD pool, DWORD filter,
                                   DWORD mipFilter, D3DCOLOR colorKey, void* srcInfo, void* palette,

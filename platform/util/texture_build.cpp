@@ -65,7 +65,7 @@ bool ChooseTextureShape(int imageWidth, int imageHeight, const TextureRequest& r
   if (!ChooseSide(request.width, imageWidth, "width", &shape.width, error) ||
       !ChooseSide(request.height, imageHeight, "height", &shape.height, error))
     return false;
-  if (size_t(shape.width) * size_t(shape.height) * 4 > kMaxImageBytes) {
+  if (!ImageSizeAcceptable(shape.width, shape.height)) {
     *error = "texture of " + std::to_string(shape.width) + "x" + std::to_string(shape.height) + " is too large";
     return false;
   }
