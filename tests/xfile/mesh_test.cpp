@@ -12,9 +12,9 @@
 
 namespace {
 
-Ref<Direct3DDevice8> TestDevice() {
+Ref<Direct3DDevice8> TestDevice(UINT side = 4) {
   D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = p.BackBufferHeight = 4;
+  p.BackBufferWidth = p.BackBufferHeight = side;
   p.BackBufferFormat = D3DFMT_R5G6B5;
   p.Windowed = 1;
   Ref<Direct3DDevice8> device;
@@ -61,8 +61,39 @@ TEST(D3DXMeshSubsets, FacesSortedStablyByAttributeIntoContiguousRanges) {
   ExpectSubset(mesh->Subsets()[0], 0, 0, 2, 1, 5);
   ExpectSubset(mesh->Subsets()[1], 1, 2, 1, 9, 3);
   ExpectSubset(mesh->Subsets()[2], 2, 3, 2, 0, 9);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
   EXPECT_EQ(mesh->DrawSubset(1), D3D_OK);
   EXPECT_EQ(mesh->DrawSubset(7), D3D_OK);  // no such triangles: nothing drawn
+  device->EndScene();
+}
+
+// Two triangles, the left one of material 1 and the right one of material 0,
+// drawn unlit with identity transforms onto an 8x8 back buffer.
+TEST(D3DXMeshSubsets, DrawSubsetDrawsOnlyItsTriangles) {
+  const std::string file =
+      "xof 0303txt 0032\nMesh { 6; -1;-1;0.5;, -1;1;0.5;, -0.1;0;0.5;, 1;-1;0.5;, 1;1;0.5;, 0.1;0;0.5;;\n"
+      "2; 3;0,1,2;, 3;3,4,5;; MeshMaterialList { 2; 2; 1, 0;;\n"
+      "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }";
+  Ref<Direct3DDevice8> device = TestDevice(8);
+  Ref<D3DX8> d3dx = CreateD3DX8();
+  Ref<D3DXMesh> mesh;
+  ASSERT_EQ(d3dx->LoadMeshFromXInMemory(file.data(), file.size(), 0, device.get(), nullptr, nullptr, nullptr, &mesh),
+            D3D_OK)
+      << d3dx->LastError();
+  D3DMATRIX identity{};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+  for (DWORD t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) device->SetTransform(t, identity);
+  device->SetRenderState(D3DRS_LIGHTING, 0);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  auto pixel = [&](int x, int y) { const BackBufferView v = device->BackBuffer(); return v.pixels[y * v.pitch + x]; };
+  ASSERT_EQ(mesh->DrawSubset(0), D3D_OK);
+  EXPECT_EQ(pixel(6, 4), 0xFFFF);  // right triangle, white
+  EXPECT_EQ(pixel(2, 4), 0);       // left one not drawn yet
+  ASSERT_EQ(mesh->DrawSubset(1), D3D_OK);
+  EXPECT_EQ(pixel(2, 4), 0xFFFF);
+  device->EndScene();
 }
 
 TEST(D3DXMeshSubsets, SixteenBitIndicesSortToo) {

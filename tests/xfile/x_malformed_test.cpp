@@ -29,6 +29,15 @@ std::string WithU32(std::string s, size_t at, uint32_t v) {
   return s;
 }
 
+// A top-level mesh of 1000 vertices that a frame names 300 times.
+std::string ManyReferences() {
+  std::string s = "\nMesh Big { 1000;";
+  for (int i = 0; i < 1000; ++i) s += " 0;0;0;,";
+  s += "; 1; 3;0,1,2;; }\nFrame {";
+  for (int i = 0; i < 300; ++i) s += " { Big }";
+  return Text(s + " }");
+}
+
 struct BadCase {
   const char* name;
   std::string bytes;
@@ -41,7 +50,8 @@ std::vector<BadCase> BadCases() {
   std::string noSignature = zip, badDeflate = zip;
   noSignature[24] = 'X';
   for (size_t i = 26; i < 40; ++i) badDeflate[i] = char(0xFF);
-  XBinWriter unknownToken, longList, longName;
+  XBinWriter unknownToken, longList, longName, controlName;
+  controlName.Name("Bad\nType").Name("x").Name("y");
   unknownToken.Name("Mesh").Code(99);
   longList.Name("Mesh").Open().Code(6).Raw(std::string("\xFF\xFF\xFF\x0F", 4)).Raw("abcd");
   longName.Code(1).Raw(std::string("\x10\x00\x00\x00", 4)).Raw("Mesh");
@@ -85,6 +95,11 @@ std::vector<BadCase> BadCases() {
        Text(std::string(kTri) + "MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n"
                                 "TextureFilename { 42; } } } }"),
        "line 6", "expected a string"},
+      {"TextureNameTooLong",
+       Text(std::string(kTri) + "MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n"
+                                "TextureFilename { \"" + std::string(1100, 'a') + "\"; } } } }"),
+       "line 6", "texture name longer than 1024"},
+      {"MeshNamedTooOften", ManyReferences(), "line 2", "named by reference too often"},
       {"BadNumber", Text("\nMesh { 3; 0;0;0;, 1.2.3;0;0;, 0;1;0;; 1; 3;0,1,2;; }"), "line 2", "bad number '1.2.3'"},
       {"StringWhereNumberExpected", Text("\nMesh { 1; \"x\"; 0; 0; 0; }"), "line 2", "found a string"},
       {"UnterminatedString", Text("\nMesh { \"abc }"), "line 2", "unterminated string"},
@@ -102,6 +117,7 @@ std::vector<BadCase> BadCases() {
       {"BinaryUnknownToken", unknownToken.File(), "byte 26", "unknown token 99"},
       {"BinaryListBeyondData", longList.File(), "byte 28", "list of 268435455 values runs past"},
       {"BinaryNameBeyondData", longName.File(), "byte 16", "runs past the end"},
+      {"BinaryNameWithControlBytes", controlName.File(), "byte 37", "expected '{' after Bad?Type"},
       {"BinaryHalfToken", XBinWriter().Raw("\x01").File(), "byte 16", "inside a token"},
       {"ZipAbsurdSize", WithU32(zip, 16, 0xFFFFFFFFu), "byte 16", "bad inflated size"},
       {"ZipSizeBelowHeader", WithU32(zip, 16, 3), "byte 16", "bad inflated size"},

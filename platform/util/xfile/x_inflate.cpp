@@ -63,7 +63,9 @@ bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::v
     *reason = At(fileOffset, "cannot start inflating");
     return false;
   }
-  out->assign(total, 0);
+  // Grown block by block: the announced total is only a claim until the blocks deliver it.
+  out->clear();
+  out->reserve(std::min<size_t>(total, size_t(4) << 20));
   size_t produced = 0, pos = 4;
   while (pos < size) {
     const size_t at = fileOffset + pos;
@@ -86,6 +88,7 @@ bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::v
       return false;
     }
     const size_t dict = std::min(produced, kWindow);
+    out->resize(produced + inflated);
     if (const char* error = inflater.Block(data + pos + 2, packed - 2, out->data() + produced, inflated, dict)) {
       *reason = At(at, error);
       return false;
@@ -99,6 +102,5 @@ bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::v
                                         std::to_string(total - 16) + " bytes");
     return false;
   }
-  out->resize(produced);
   return true;
 }

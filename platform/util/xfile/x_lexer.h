@@ -27,6 +27,15 @@ struct XToken {
   bool elemFloat = false;         // float list (else unsigned integers)
 };
 
+// A name or word made fit for a one-line message: control bytes become '?',
+// and long ones are cut to `max` characters.
+inline std::string XPrintable(std::string_view text, size_t max = 40) {
+  std::string s(text.substr(0, max));
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text.size() > max ? s + "..." : s;
+}
+
 class XLexer {
  public:
   virtual ~XLexer() = default;

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Far beyond any real path; keeps a name referenced many times from filling memory.
+constexpr size_t kMaxTextureName = 1024;
+
 D3DCOLORVALUE Rgba(const double* c, double a) { return {float(c[0]), float(c[1]), float(c[2]), float(a)}; }
 
 bool ReadMaterial(XLexer& lexer, const XTree& tree, const XNode& node, XMaterial* out, std::string* reason) {
@@ -26,7 +29,10 @@ bool ReadMaterial(XLexer& lexer, const XTree& tree, const XNode& node, XMaterial
   for (const XChild& child : node.children) {
     if (child.node < 0 || tree.nodes[size_t(child.node)].kind != XKind::kTextureFilename) continue;
     XValueReader r(lexer, tree.nodes[size_t(child.node)], reason);
-    return r.String(&out->texture);
+    if (!r.String(&out->texture)) return false;
+    if (out->texture.size() > kMaxTextureName)
+      return r.Fail("texture name longer than " + std::to_string(kMaxTextureName) + " characters");
+    return true;
   }
   return true;
 }
@@ -40,7 +46,8 @@ bool ReadListMaterials(XLexer& lexer, const XTree& tree, const XNode& list, cons
     if (child.node < 0) {
       const auto found = names.find(child.ref);
       if (found == names.end()) {
-        *reason = lexer.Where(child.pos) + ": " + list.type + ": no material named '" + child.ref + "'";
+        *reason =
+            lexer.Where(child.pos) + ": " + list.type + ": no material named '" + XPrintable(child.ref) + "'";
         return false;
       }
       index = found->second;

@@ -21,6 +21,13 @@ void Multiply(const double* a, const double* b, double* out) {
     }
 }
 
+double PartBytes(const XMeshPart& p) {
+  double bytes = 8.0 * double(p.positions.size() + p.normals.size()) + 8.0 * double(p.corners.size()) +
+                 12.0 * double(p.vertexCount);
+  for (const XMaterial& m : p.materials) bytes += double(sizeof(XMaterial) + m.texture.size());
+  return bytes;
+}
+
 class SceneWalker {
  public:
   SceneWalker(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason)
@@ -39,7 +46,7 @@ class SceneWalker {
   XMaterialNames materials_;
   std::unordered_map<std::string, uint32_t> meshes_;  // top-level meshes by name
   std::unordered_set<uint32_t> placed_;               // top-level meshes that frames name
-  double valuesRead_ = 0;
+  double bytesHeld_ = 0;
 };
 
 void SceneWalker::IndexNames() {
@@ -100,11 +107,11 @@ bool SceneWalker::Mesh(const XNode& mesh, const double* world) {
   XMeshPart& part = parts_->back();
   std::memcpy(part.world, world, sizeof part.world);
   if (!ReadXMeshPart(lex_, tree_, mesh, materials_, &part, reason_)) return false;
-  // Without references every value read takes a byte of the file; a few
-  // hundred references to one big mesh must not multiply memory without end.
-  valuesRead_ += double(part.positions.size()) + double(part.corners.size());
-  if (valuesRead_ > 4.0 * double(lex_.Size()) + 4096.0) {
-    *reason_ = lex_.Where(mesh.pos) + ": " + mesh.type + ": meshes referenced more often than is sensible";
+  // Without references what we hold is a small multiple of the file; many
+  // references to one big mesh or material must not multiply it without end.
+  bytesHeld_ += PartBytes(part);
+  if (bytesHeld_ > 64.0 * double(lex_.Size()) + double(1 << 20)) {
+    *reason_ = lex_.Where(mesh.pos) + ": " + mesh.type + ": meshes or materials named by reference too often";
     return false;
   }
   return true;

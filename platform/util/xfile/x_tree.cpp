@@ -85,7 +85,7 @@ bool TreeBuilder::OpenObject() {
     node.name = std::string(t_.text);
     if (!Next()) return false;
   }
-  if (t_.kind != XTok::kOBrace) return Fail(t_.pos, "expected '{' after " + node.type);
+  if (t_.kind != XTok::kOBrace) return Fail(t_.pos, "expected '{' after " + XPrintable(node.type));
   const size_t depth = open_.size() + 1;
   if (depth > size_t(kXMaxDepth)) return Fail(t_.pos, "objects nested deeper than " + std::to_string(kXMaxDepth));
   if (!FindKind(node.type, &node.kind)) return SkipBody(node.type, depth);
@@ -109,7 +109,7 @@ void TreeBuilder::AddChild(XChild child) {
 bool TreeBuilder::SkipBody(const std::string& type, size_t depth) {
   for (size_t level = 1; level > 0;) {
     if (!Next()) return false;
-    if (t_.kind == XTok::kEnd) return Fail(t_.pos, "data ends inside " + type);
+    if (t_.kind == XTok::kEnd) return Fail(t_.pos, "data ends inside " + XPrintable(type));
     if (t_.kind == XTok::kOBrace && ++level + depth - 1 > size_t(kXMaxDepth))
       return Fail(t_.pos, "objects nested deeper than " + std::to_string(kXMaxDepth));
     if (t_.kind == XTok::kCBrace) --level;

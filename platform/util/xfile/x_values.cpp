@@ -10,7 +10,7 @@ namespace {
 // Built by appending: GCC 12 warns falsely about "'" + std::string.
 std::string Quoted(std::string_view text) {
   std::string s(1, '\'');
-  s.append(text.substr(0, 24));
+  s.append(XPrintable(text, 24));
   s.push_back('\'');
   return s;
 }
