@@ -1,0 +1,60 @@
+// libFuzzer target: the .x reader on arbitrary bytes must either fail with a
+// one-line reason or give a mesh whose indices, attributes and sizes are all
+// consistent, and that mesh must go into device buffers and subsets cleanly.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/device/d3d8.h"
+#include "platform/util/xfile/x_device_mesh.h"
+#include "platform/util/xfile/x_mesh.h"
+
+namespace {
+
+Direct3DDevice8* Device() {
+  static Ref<Direct3DDevice8> device = [] {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = p.BackBufferHeight = 1;
+    p.BackBufferFormat = D3DFMT_R5G6B5;
+    p.Windowed = 1;
+    Ref<Direct3DDevice8> d;
+    CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                                     &p, &d);
+    return d;
+  }();
+  return device.get();
+}
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+void CheckMesh(const XMesh& m) {
+  Check(m.stride == XVertexStride(m.fvf) && m.vertices.size() == size_t(m.vertexCount) * m.stride);
+  Check(m.indices.size() == 3 * m.attributes.size() && !m.attributes.empty());
+  for (uint32_t i : m.indices) Check(i < m.vertexCount);
+  for (uint32_t a : m.attributes) Check(a < m.materials.size());
+  Ref<D3DXMesh> mesh;
+  Check(SUCCEEDED(CreateDeviceMesh(m, Device(), &mesh)));
+  uint32_t faces = 0;
+  for (const D3DXMesh::Subset& s : mesh->Subsets()) {
+    Check(s.faceStart == faces && s.faceCount > 0 && s.vertexStart + s.vertexCount <= m.vertexCount);
+    faces += s.faceCount;
+    Check(SUCCEEDED(mesh->DrawSubset(s.attribId)));
+  }
+  Check(faces == m.attributes.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  XMesh mesh;
+  std::string reason;
+  if (!ReadXMesh(data, size, &mesh, &reason)) {
+    Check(!reason.empty() && reason.find('\n') == std::string::npos);
+    return 0;
+  }
+  CheckMesh(mesh);
+  return 0;
+}
