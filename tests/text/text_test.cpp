@@ -31,6 +31,21 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr uint16_t kBackground = 0x1082;  // dark grey, so blending is visible both ways
 constexpr const char* kTween = "Tween Value: 0.50";
 
+Ref<Direct3DDevice8> MakeDevice(UINT width, UINT height) {
+  D3DPRESENT_PARAMETERS params{};
+  params.BackBufferWidth = width;
+  params.BackBufferHeight = height;
+  params.BackBufferFormat = D3DFMT_R5G6B5;
+  params.BackBufferCount = 1;
+  params.Windowed = 1;
+  params.EnableAutoDepthStencil = 1;
+  params.AutoDepthStencilFormat = D3DFMT_D16;
+  Ref<Direct3DDevice8> device;
+  CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                                   &params, &device);
+  return device;
+}
+
 Ref<IFont> OverlayFace() {
   Ref<StdFont> font = MakeRef<StdFont>();
   font->Name = "Verdana";
@@ -42,18 +57,8 @@ class TextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     d3dx_ = new Ref<D3DX8>(CreateD3DX8());
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = kWidth;
-    params.BackBufferHeight = kHeight;
-    params.BackBufferFormat = D3DFMT_R5G6B5;
-    params.BackBufferCount = 1;
-    params.Windowed = 1;
-    params.EnableAutoDepthStencil = 1;
-    params.AutoDepthStencilFormat = D3DFMT_D16;
-    device_ = new Ref<Direct3DDevice8>();
-    ASSERT_EQ(CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, device_),
-              D3D_OK);
+    device_ = new Ref<Direct3DDevice8>(MakeDevice(kWidth, kHeight));
+    ASSERT_TRUE(*device_);
     Ref<IFont> face = OverlayFace();
     ASSERT_TRUE(face->hFont());
     font_ = new Ref<D3DXFont>();
@@ -166,15 +171,8 @@ TEST(FontCreation, FailsWithAReason) {
       {"zero size", &noSize, "size"},
   };
   Ref<D3DX8> d3dx = CreateD3DX8();
-  D3DPRESENT_PARAMETERS params{};
-  params.BackBufferWidth = 64;
-  params.BackBufferHeight = 64;
-  params.BackBufferFormat = D3DFMT_R5G6B5;
-  params.Windowed = 1;
-  Ref<Direct3DDevice8> device;
-  ASSERT_EQ(CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                                            D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device),
-            D3D_OK);
+  Ref<Direct3DDevice8> device = MakeDevice(64, 64);
+  ASSERT_TRUE(device);
   for (const auto& c : cases) {
     Ref<D3DXFont> font;
     EXPECT_TRUE(FAILED(d3dx->CreateFont(device.get(), c.handle, &font))) << c.name;
