@@ -1,5 +1,6 @@
 // Drawing: fixed-function vertices handed to GL as client arrays.
 #include <climits>
+#include <cstdint>
 
 #include "tests/reference/gl_context.h"
 #include "tests/reference/gl_reference.h"
@@ -15,10 +16,19 @@ constexpr GLenum IndexType<uint32_t>() { return GL_UNSIGNED_INT; }
 template <>
 constexpr GLenum IndexType<uint16_t>() { return GL_UNSIGNED_SHORT; }
 
+// Also finds the range the indices use, so GL need not scan them again to
+// learn how much of the client arrays to fetch.
 template <class Index>
-bool IndicesInRange(const Index* indices, size_t count, size_t vertexCount) {
-  for (size_t i = 0; i < count; ++i)
-    if (size_t(indices[i]) >= vertexCount) return false;
+bool IndicesInRange(const Index* indices, size_t count, size_t vertexCount, GLuint* low, GLuint* high) {
+  size_t lo = SIZE_MAX, hi = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t index = size_t(indices[i]);
+    if (index >= vertexCount) return false;
+    if (index < lo) lo = index;
+    if (index > hi) hi = index;
+  }
+  *low = GLuint(lo);
+  *high = GLuint(hi);
   return true;
 }
 
@@ -82,10 +92,11 @@ bool GlReference::Draw(const void* vertices, size_t stride, DWORD fvf, size_t ve
   if (triangleCount == 0) return true;
   if (!vertices || !indices || triangleCount > size_t(INT_MAX) / 3) return false;
   const size_t indexCount = triangleCount * 3;
-  if (!IndicesInRange(indices, indexCount, vertexCount)) return false;
+  GLuint low = 0, high = 0;
+  if (!IndicesInRange(indices, indexCount, vertexCount, &low, &high)) return false;
   if (!MakeCurrent()) return false;
   PrepareDraw(vertices, stride, fvf);
-  glDrawElements(GL_TRIANGLES, GLsizei(indexCount), IndexType<Index>(), indices);
+  glDrawRangeElements(GL_TRIANGLES, low, high, GLsizei(indexCount), IndexType<Index>(), indices);
   return true;
 }
 

@@ -233,3 +233,9 @@ void GlReference::Read(std::vector<uint32_t>* out) {
   glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out->data());
   for (uint32_t& pixel : *out) pixel &= 0x00FFFFFFu;
 }
+
+std::string GlReference::Renderer() {
+  if (!MakeCurrent()) return "";
+  const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name ? name : "";
+}

@@ -74,6 +74,9 @@ class GlReference {
   // The frame as 0x00RRGGBB, top row first, width * height.
   void Read(std::vector<uint32_t>* out);
 
+  // GL's renderer name (e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"), empty before Init.
+  std::string Renderer();
+
  private:
   bool MakeCurrent();
   void LoadModelView();
