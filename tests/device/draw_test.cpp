@@ -3,6 +3,7 @@
 // the device must refuse.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -316,6 +317,49 @@ TEST(RefusedDraws, MissingBuffersFormatsAndOtherPrimitives) {
   }
   f.device->EndScene();
   EXPECT_EQ(f.CountPixels(0), 64 * 64);
+}
+
+}  // namespace
+
+namespace {
+
+// Vertex bytes and matrices made of arbitrary bit patterns (NaN, infinities,
+// huge and tiny values) draw without crashing or reading out of bounds.
+TEST(HostileInput, ArbitraryBitPatternsDrawSafely) {
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  // Mostly ordinary numbers, with every kind of special value mixed in.
+  auto number = [&] {
+    const uint32_t pick = next() % 8;
+    if (pick == 0) return std::bit_cast<float>(next());
+    const float special[] = {0.0f, -0.0f, 1e-40f, 1e38f, -1e38f, INFINITY, NAN};
+    if (pick == 1) return special[next() % 7];
+    return float(int(next() % 4001) - 2000) / 500.0f;
+  };
+  DeviceFixture f(48, 40);
+  f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  Ref<Direct3DTexture8> texture = MakeRef<Direct3DTexture8>();
+  texture->levels.resize(1);
+  texture->levels[0] = {3, 5, std::vector<uint32_t>(15, 0xFF808080)};
+  f.device->SetTexture(0, texture.get());
+  f.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  for (int round = 0; round < 200; ++round) {
+    D3DMATRIX m;
+    for (auto& row : m.m)
+      for (float& e : row) e = next() % 3 ? number() : float(next() % 2);
+    f.device->SetTransform(D3DTS_PROJECTION, m);
+    f.device->SetRenderState(D3DRS_LIGHTING, round % 2);
+    std::vector<ColorVertex> v(9);
+    for (ColorVertex& c : v) c = {number(), number(), number(), next(), number(), number()};
+    ASSERT_EQ(f.Draw(v), D3D_OK);
+  }
+  f.Present();
+  EXPECT_EQ(f.target.frames, 1);
 }
 
 }  // namespace
