@@ -38,11 +38,13 @@ void CheckMesh(const XMesh& m) {
   Ref<D3DXMesh> mesh;
   Check(SUCCEEDED(CreateDeviceMesh(m, Device(), &mesh)));
   uint32_t faces = 0;
+  Check(SUCCEEDED(Device()->BeginScene()));
   for (const D3DXMesh::Subset& s : mesh->Subsets()) {
     Check(s.faceStart == faces && s.faceCount > 0 && s.vertexStart + s.vertexCount <= m.vertexCount);
     faces += s.faceCount;
     Check(SUCCEEDED(mesh->DrawSubset(s.attribId)));
   }
+  Device()->EndScene();
   Check(faces == m.attributes.size());
 }
 

@@ -120,6 +120,8 @@ struct RangeCase {
   bool ok;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 class D3DXMeshCopies : public testing::TestWithParam<RangeCase> {};
 
 TEST_P(D3DXMeshCopies, CopyExactlyTheRangeOrNothing) {

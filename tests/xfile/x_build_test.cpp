@@ -145,6 +145,8 @@ struct FaceIndexCase {
   std::vector<uint32_t> attributes;
 };
 
+void PrintTo(const FaceIndexCase& c, std::ostream* os) { *os << c.name; }
+
 class XFaceIndexes : public testing::TestWithParam<FaceIndexCase> {};
 
 TEST_P(XFaceIndexes, ApplyToFaces) {

@@ -41,6 +41,8 @@ struct EncodingCase {
   int floatBits;
 };
 
+void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+
 class XEncodings : public testing::TestWithParam<EncodingCase> {};
 
 TEST_P(XEncodings, GiveTheSameMeshAsText) {
@@ -108,6 +110,8 @@ struct SyntaxCase {
   const char* name;
   const char* body;
 };
+
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.name; }
 
 class XTextSyntax : public testing::TestWithParam<SyntaxCase> {};
 

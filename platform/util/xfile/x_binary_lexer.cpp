@@ -35,46 +35,19 @@ bool XBinaryLexer::Next(XToken* t, std::string* reason) {
   if (size_ - pos_ < 2) return Fail(pos_, "data ends inside a token", reason);
   const uint16_t code = uint16_t(data_[pos_] | data_[pos_ + 1] << 8);
   pos_ += 2;
-  uint32_t n = 0;
   switch (code) {
     case kName:
     case kString:
-      if (!ReadU32(&n) || n > size_ - pos_) return Fail(t->pos, "name or string runs past the end of the data", reason);
-      t->kind = code == kName ? XTok::kWord : XTok::kString;
-      t->text = std::string_view(reinterpret_cast<const char*>(data_ + pos_), n);
-      pos_ += n;
-      if (code == kString && size_ - pos_ >= 2) {  // the terminator that writers put after a string
-        const uint16_t next = uint16_t(data_[pos_] | data_[pos_ + 1] << 8);
-        if (next == kSemicolon || next == kComma) pos_ += 2;
-      }
-      return true;
+      return ReadText(code == kName, t, reason);
     case kInteger:
-      if (size_ - pos_ < 4) return Fail(t->pos, "integer runs past the end of the data", reason);
-      t->kind = XTok::kList;
-      t->list = data_ + pos_;
-      t->listPos = pos_;
-      t->count = 1;
-      pos_ += 4;
-      return true;
+    case kIntegerList:
+    case kFloatList:
+      return ReadList(code, t, reason);
     case kGuid:
       if (size_ - pos_ < 16) return Fail(t->pos, "GUID runs past the end of the data", reason);
       t->kind = XTok::kGuid;
       pos_ += 16;
       return true;
-    case kIntegerList:
-    case kFloatList: {
-      const uint8_t bytes = code == kFloatList ? floatBytes_ : 4;
-      if (!ReadU32(&n) || n > (size_ - pos_) / bytes)
-        return Fail(t->pos, "list of " + std::to_string(n) + " values runs past the end of the data", reason);
-      t->kind = XTok::kList;
-      t->list = data_ + pos_;
-      t->listPos = pos_;
-      t->count = n;
-      t->elemBytes = bytes;
-      t->elemFloat = code == kFloatList;
-      pos_ += size_t(n) * bytes;
-      return true;
-    }
     case kOBrace: t->kind = XTok::kOBrace; return true;
     case kCBrace: t->kind = XTok::kCBrace; return true;
     case kTemplate: t->kind = XTok::kTemplate; return true;
@@ -83,6 +56,38 @@ bool XBinaryLexer::Next(XToken* t, std::string* reason) {
       t->kind = XTok::kOther;
       return true;
   }
+}
+
+// After the code of a name or string: its length and bytes.
+bool XBinaryLexer::ReadText(bool name, XToken* t, std::string* reason) {
+  uint32_t n = 0;
+  if (!ReadU32(&n) || n > size_ - pos_) return Fail(t->pos, "name or string runs past the end of the data", reason);
+  t->kind = name ? XTok::kWord : XTok::kString;
+  t->text = std::string_view(reinterpret_cast<const char*>(data_ + pos_), n);
+  pos_ += n;
+  if (!name && size_ - pos_ >= 2) {  // the terminator that writers put after a string
+    const uint16_t next = uint16_t(data_[pos_] | data_[pos_ + 1] << 8);
+    if (next == kSemicolon || next == kComma) pos_ += 2;
+  }
+  return true;
+}
+
+// After the code of an integer or a list: the elements, counted against the bytes left.
+bool XBinaryLexer::ReadList(uint16_t code, XToken* t, std::string* reason) {
+  const uint8_t bytes = code == kFloatList ? floatBytes_ : 4;
+  uint32_t n = 1;
+  if (code != kInteger && !ReadU32(&n))
+    return Fail(t->pos, "list count runs past the end of the data", reason);
+  if (n > (size_ - pos_) / bytes)
+    return Fail(t->pos, "list of " + std::to_string(n) + " values runs past the end of the data", reason);
+  t->kind = XTok::kList;
+  t->list = data_ + pos_;
+  t->listPos = pos_;
+  t->count = n;
+  t->elemBytes = bytes;
+  t->elemFloat = code == kFloatList;
+  pos_ += size_t(n) * bytes;
+  return true;
 }
 
 std::string XBinaryLexer::Where(size_t pos) const {

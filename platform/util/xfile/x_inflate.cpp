@@ -43,10 +43,34 @@ class Inflater {
   bool ok_ = false;
 };
 
+// Inflates the block at `*pos` onto the end of `out`. Empty on success,
+// else the reason (with its offset in the file).
+std::string NextBlock(const uint8_t* data, size_t size, size_t fileOffset, uint32_t total, Inflater& inflater,
+                      size_t* pos, std::vector<uint8_t>* out) {
+  const size_t at = fileOffset + *pos;
+  if (size - *pos < kBlockHeader + 2) return At(at, "file ends inside a compressed block header");
+  const uint32_t inflated = ReadU16(data + *pos), packed = ReadU16(data + *pos + 2);
+  const uint8_t* body = data + *pos + kBlockHeader;
+  if (packed < 2) return At(at, "compressed block of " + std::to_string(packed) + " bytes is too short");
+  if (packed > size - *pos - kBlockHeader)
+    return At(at, "compressed block of " + std::to_string(packed) + " bytes runs past the end of the file");
+  if (body[0] != 'C' || body[1] != 'K') return At(at + kBlockHeader, "compressed block lacks its \"CK\" signature");
+  const size_t produced = out->size();
+  if (inflated > total - produced)
+    return At(at, "blocks inflate to more than the " + std::to_string(total) + " bytes announced");
+  out->resize(produced + inflated);
+  if (const char* error = inflater.Block(body + 2, packed - 2, out->data() + produced, inflated,
+                                         std::min(produced, kWindow)))
+    return At(at, error);
+  *pos += kBlockHeader + packed;
+  return {};
+}
+
 }  // namespace
 
 bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::vector<uint8_t>* out,
                      std::string* reason) {
+  reason->clear();
   if (size < 4) {
     *reason = At(fileOffset + size, "file ends before the compressed size");
     return false;
@@ -54,51 +78,22 @@ bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::v
   const uint32_t total = ReadU32(data);
   // Each block costs at least 8 bytes (header, "CK", an empty deflate block) and yields at most 64 KB.
   const uint64_t producible = (uint64_t(size - 4) / 8 + 1) * 0xFFFF;
-  if (total < 16 || total > kXMaxInflatedSize || total > producible) {
-    *reason = At(fileOffset, "bad inflated size " + std::to_string(total));
-    return false;
-  }
   Inflater inflater;
-  if (!inflater.ok()) {
+  if (total < 16 || total > kXMaxInflatedSize || total > producible)
+    *reason = At(fileOffset, "bad inflated size " + std::to_string(total));
+  else if (!inflater.ok())
     *reason = At(fileOffset, "cannot start inflating");
-    return false;
-  }
+  if (!reason->empty()) return false;
   // Grown block by block: the announced total is only a claim until the blocks deliver it.
   out->clear();
   out->reserve(std::min<size_t>(total, size_t(4) << 20));
-  size_t produced = 0, pos = 4;
-  while (pos < size) {
-    const size_t at = fileOffset + pos;
-    if (size - pos < kBlockHeader + 2) {
-      *reason = At(at, "file ends inside a compressed block header");
-      return false;
-    }
-    const uint32_t inflated = ReadU16(data + pos), packed = ReadU16(data + pos + 2);
-    pos += kBlockHeader;
-    if (packed < 2 || packed > size - pos) {
-      *reason = At(at, "compressed block of " + std::to_string(packed) + " bytes runs past the end of the file");
-      return false;
-    }
-    if (data[pos] != 'C' || data[pos + 1] != 'K') {
-      *reason = At(fileOffset + pos, "compressed block lacks its \"CK\" signature");
-      return false;
-    }
-    if (inflated > total - produced) {
-      *reason = At(at, "blocks inflate to more than the " + std::to_string(total) + " bytes announced");
-      return false;
-    }
-    const size_t dict = std::min(produced, kWindow);
-    out->resize(produced + inflated);
-    if (const char* error = inflater.Block(data + pos + 2, packed - 2, out->data() + produced, inflated, dict)) {
-      *reason = At(at, error);
-      return false;
-    }
-    produced += inflated;
-    pos += packed;
+  for (size_t pos = 4; pos < size;) {
+    *reason = NextBlock(data, size, fileOffset, total, inflater, &pos, out);
+    if (!reason->empty()) return false;
   }
   // Writers count the 16-byte header in the total; accept a total without it too.
-  if (produced != total - 16 && produced != total) {
-    *reason = At(fileOffset + size, "compressed data ends after " + std::to_string(produced) + " of " +
+  if (out->size() != total - 16 && out->size() != total) {
+    *reason = At(fileOffset + size, "compressed data ends after " + std::to_string(out->size()) + " of " +
                                         std::to_string(total - 16) + " bytes");
     return false;
   }

@@ -60,6 +60,8 @@ class XTextLexer final : public XLexer {
 
  private:
   void SkipBlanks();
+  bool ReadQuoted(uint8_t close, XTok kind, size_t limit, XToken* t, std::string* reason);
+  void ReadWord(XToken* t);
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
@@ -81,6 +83,8 @@ class XBinaryLexer final : public XLexer {
  private:
   bool Fail(size_t at, const std::string& what, std::string* reason) const;
   bool ReadU32(uint32_t* out);
+  bool ReadText(bool name, XToken* t, std::string* reason);
+  bool ReadList(uint16_t code, XToken* t, std::string* reason);
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;

@@ -49,45 +49,45 @@ bool XTextLexer::Next(XToken* t, std::string* reason) {
   *t = XToken{};
   t->pos = pos_;
   if (pos_ >= size_) return true;  // kEnd
-  const uint8_t c = data_[pos_];
-  const char* start = reinterpret_cast<const char*>(data_ + pos_);
-  switch (c) {
+  switch (data_[pos_]) {
     case '{': ++pos_; t->kind = XTok::kOBrace; return true;
     case '}': ++pos_; t->kind = XTok::kCBrace; return true;
     case ',': case ';': case '[': case ']': case '(': case ')': case '>':
-      ++pos_;
       t->kind = XTok::kOther;
-      t->text = std::string_view(start, 1);
+      t->text = std::string_view(reinterpret_cast<const char*>(data_ + pos_), 1);
+      ++pos_;
       return true;
-    case '<': {
-      const uint8_t* end = std::find(data_ + pos_, data_ + std::min(size_, pos_ + 64), '>');
-      if (end == data_ + std::min(size_, pos_ + 64)) {
-        *reason = Where(t->pos) + ": unterminated <GUID>";
-        return false;
-      }
-      t->kind = XTok::kGuid;
-      t->text = std::string_view(start, size_t(end - (data_ + pos_)) + 1);
-      pos_ = size_t(end - data_) + 1;
-      return true;
-    }
-    case '"': {
-      const uint8_t* end = std::find(data_ + pos_ + 1, data_ + size_, '"');
-      if (end == data_ + size_) {
-        *reason = Where(t->pos) + ": unterminated string";
-        return false;
-      }
-      t->kind = XTok::kString;
-      t->text = std::string_view(start + 1, size_t(end - (data_ + pos_)) - 1);
-      pos_ = size_t(end - data_) + 1;
-      return true;
-    }
-    default: break;
+    case '<': return ReadQuoted('>', XTok::kGuid, 64, t, reason);
+    case '"': return ReadQuoted('"', XTok::kString, size_, t, reason);
+    default: ReadWord(t); return true;
   }
+}
+
+// A <GUID> (kept with its brackets) or a "string" (kept without its quotes),
+// ending within `limit` bytes.
+bool XTextLexer::ReadQuoted(uint8_t close, XTok kind, size_t limit, XToken* t, std::string* reason) {
+  const uint8_t* begin = data_ + pos_ + 1;
+  const uint8_t* stop = data_ + std::min(size_, pos_ + limit);
+  const uint8_t* end = std::find(begin, stop, close);
+  if (end == stop) {
+    *reason = Where(t->pos) + (kind == XTok::kGuid ? ": unterminated <GUID>" : ": unterminated string");
+    return false;
+  }
+  t->kind = kind;
+  const uint8_t* from = kind == XTok::kGuid ? begin - 1 : begin;
+  const uint8_t* to = kind == XTok::kGuid ? end + 1 : end;
+  t->text = std::string_view(reinterpret_cast<const char*>(from), size_t(to - from));
+  pos_ = size_t(end - data_) + 1;
+  return true;
+}
+
+// A run of characters up to a delimiter or a "//" comment: a number when it
+// looks like one (names may still be numbers; the parser decides).
+void XTextLexer::ReadWord(XToken* t) {
   size_t end = pos_;
-  while (end < size_ && !IsDelimiter(data_[end]) &&
-         !(data_[end] == '/' && end + 1 < size_ && data_[end + 1] == '/'))
+  while (end < size_ && !IsDelimiter(data_[end]) && !(data_[end] == '/' && end + 1 < size_ && data_[end + 1] == '/'))
     ++end;
-  t->text = std::string_view(start, end - pos_);
+  t->text = std::string_view(reinterpret_cast<const char*>(data_ + pos_), end - pos_);
   pos_ = end;
   if (LooksNumeric(t->text))
     t->kind = XTok::kNumber;
@@ -95,7 +95,6 @@ bool XTextLexer::Next(XToken* t, std::string* reason) {
     t->kind = XTok::kTemplate;
   else
     t->kind = XTok::kWord;
-  return true;
 }
 
 std::string XTextLexer::Where(size_t pos) const {
