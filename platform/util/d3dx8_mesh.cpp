@@ -34,6 +34,7 @@ HRESULT D3DX8::LoadMeshFromX(const char* path, DWORD options, Direct3DDevice8* d
   return hr;
 }
 
+// Options are not needed: buffers are always in memory and indices always 32-bit.
 HRESULT D3DX8::LoadMeshFromXInMemory(const void* data, size_t size, DWORD, Direct3DDevice8* device,
                                      Ref<D3DXBuffer>* adjacency, Ref<D3DXBuffer>* materials, int32_t* materialCount,
                                      Ref<D3DXMesh>* out) {

@@ -11,6 +11,19 @@
 // is plain data; CreateDeviceMesh (x_device_mesh.h) puts it into device buffers.
 // The reader never reads past the bytes it is given and checks every count
 // against what the remaining bytes could hold before it allocates.
+//
+// Where files disagree or the format leaves it open, the reader chooses:
+// - A face with fewer than 3 corners rejects the file.
+// - A material list with one face index applies it to every face; a shorter
+//   list repeats its last index; extra indexes are ignored; an index at or
+//   beyond the material count rejects the file. A list of 0 materials counts
+//   as no list: the mesh gets the shared white default material.
+// - Texture coordinates beyond the vertex count are ignored; vertices
+//   without any get (0, 0). Vertex colours name their vertex.
+// - Text strings unescape doubled backslashes; binary strings are kept as
+//   stored. Texture names longer than 1024 characters reject the file.
+// - Type names match without regard to case (TextureFileName).
+// See x_merge.h for how meshes, vertices and materials are merged.
 #pragma once
 
 #include <cstddef>

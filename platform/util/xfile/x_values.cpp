@@ -121,7 +121,7 @@ bool XValueReader::String(std::string* out) {
   do {
     if (!lex_.Next(&t, reason_)) return false;
     lastPos_ = t.pos;
-  } while (t.kind == XTok::kOther);
+  } while (t.kind == XTok::kOther || t.kind == XTok::kGuid);
   if (t.kind != XTok::kString) return Fail("expected a string, found " + Describe(t));
   out->clear();
   // Text strings escape a backslash by doubling it.

@@ -1,0 +1,37 @@
+# Runs meshinfo on a small file of its own and checks its output and exit
+# codes: 0 with key: value lines, 1 with a located reason, 2 for bad usage.
+#   cmake -DMESHINFO=path/to/meshinfo -DWORK=dir -P meshinfo_check.cmake
+function(expect_exit code rc what)
+  if(NOT rc EQUAL code)
+    message(FATAL_ERROR "meshinfo: exit ${rc} ${what}, expected ${code}")
+  endif()
+endfunction()
+
+function(expect_text text in)
+  string(FIND "${in}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "meshinfo: no '${text}' in:\n${in}")
+  endif()
+endfunction()
+
+file(WRITE ${WORK}/quad.x "xof 0303txt 0032\nMesh { 4; 0;0;0;, 2;0;0;, 2;1;0;, 0;1;-3;;\n"
+  "2; 3;0,1,2;, 3;0,2,3;;\nMeshMaterialList { 2; 2; 1, 1;;\n"
+  "Material { 1;0.5;0;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"a b.bmp\"; } }\n"
+  "Material { 0;0;1;1;; 0; 0;0;0;; 0;0;0;; } } }\n")
+file(WRITE ${WORK}/broken.x "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;;\n1; 3;0,1,7;; }\n")
+
+execute_process(COMMAND ${MESHINFO} ${WORK}/quad.x RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+expect_exit(0 "${rc}" "for a good file")
+foreach(line "format: txt" "float_bits: 32" "vertices: 4" "triangles: 2" "fvf: 0x2" "subsets: 1" "materials: 2"
+             "bbox: 0 0 -3 2 1 0" "material 0: diffuse=1,0.5,0,1 texture=a b.bmp" "material 1: diffuse=0,0,1,1 texture="
+             "subset 1: triangles=2")
+  expect_text("${line}\n" "${out}")
+endforeach()
+
+execute_process(COMMAND ${MESHINFO} ${WORK}/broken.x RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect_exit(1 "${rc}" "for a broken file")
+expect_text("broken.x: line 3: Mesh: face 0 index 7 out of range (3 vertices)" "${err}")
+
+execute_process(COMMAND ${MESHINFO} RESULT_VARIABLE rc ERROR_VARIABLE err)
+expect_exit(2 "${rc}" "without arguments")
+expect_text("usage: meshinfo FILE.x" "${err}")
