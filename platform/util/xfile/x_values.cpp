@@ -26,6 +26,12 @@ std::string Describe(const XToken& t) {
   }
 }
 
+std::string Shortest(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
 bool ParseNumber(std::string_view text, double* out) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
@@ -97,7 +103,7 @@ bool XValueReader::Count(uint32_t* out, size_t valuesEach, const char* what) {
   double v;
   if (!Number(&v)) return false;
   if (!(v >= 0 && v <= 4294967295.0) || v != std::floor(v))
-    return Fail(std::string("bad ") + what + " count " + std::to_string(v));
+    return Fail(std::string("bad ") + what + " count " + Shortest(v));
   *out = uint32_t(v);
   if (double(*out) * double(valuesEach) > double(ValuesLeftBound()))
     return Fail(std::to_string(*out) + " " + what + " is more than the data holds");
@@ -107,11 +113,8 @@ bool XValueReader::Count(uint32_t* out, size_t valuesEach, const char* what) {
 bool XValueReader::Index(uint32_t* out, uint32_t limit, const std::string& what, const char* unit) {
   double v;
   if (!Number(&v)) return false;
-  if (!(v >= 0 && v < double(limit)) || v != std::floor(v)) {
-    char value[32];
-    std::snprintf(value, sizeof value, "%.17g", v);
-    return Fail(what + " " + value + " out of range (" + std::to_string(limit) + " " + unit + ")");
-  }
+  if (!(v >= 0 && v < double(limit)) || v != std::floor(v))
+    return Fail(what + " " + Shortest(v) + " out of range (" + std::to_string(limit) + " " + unit + ")");
   *out = uint32_t(v);
   return true;
 }
