@@ -1,5 +1,6 @@
 // Golden frames: each named case runs a program headless on a stepped clock
-// and compares every presented frame with tests/golden/expected/<case>_NNN.png.
+// and compares every presented frame with tests/golden/expected/<case>_NNN.png
+// (cube_tween and blend_tween: 40 frames at 40 ms; keyframe_mesh: 60 at 50 ms).
 //
 // Tolerance: a pixel differs when a channel is off by more than 2 levels; a
 // frame passes when at most 0.1 % of its pixels differ. A missing golden
