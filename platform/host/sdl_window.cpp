@@ -9,8 +9,6 @@ namespace {
 
 class SdlWindow final : public Window {
  public:
-  // Takes over one reference to SDL's video subsystem, released by Close().
-  SdlWindow() = default;
   ~SdlWindow() override { Close(); }
 
   bool Open(const WindowConfig& config, std::string* error);
@@ -27,7 +25,6 @@ class SdlWindow final : public Window {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
-  bool holdsVideo_ = true;
 };
 
 bool SdlWindow::Open(const WindowConfig& config, std::string* error) {
@@ -92,8 +89,6 @@ void SdlWindow::Close() {
   renderer_ = nullptr;
   window_ = nullptr;
   textureWidth_ = textureHeight_ = 0;
-  if (holdsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  holdsVideo_ = false;
 }
 
 bool SdlWindow::PumpMessages() {
@@ -138,7 +133,9 @@ std::unique_ptr<Window> MakeSdlWindow(const WindowConfig& config, std::string* e
     *error = "the back buffer has no area";
     return nullptr;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // SDL's video stays up until the process ends: shutting it down unloads the
+  // display libraries, whose leftovers the leak checker then reports as ours.
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *error = std::string("no display: ") + SDL_GetError();
     return nullptr;
   }

@@ -108,13 +108,20 @@ await_window() {
   fail "no window named \"$1\" within 10 s"
 }
 
+# Saves the screen as NAME.png and checks it. A loaded machine (parallel tests,
+# sanitizer builds) may need longer for the first frame: up to five tries.
 screenshot() {  # NAME CHECK [--bounds RECT]
   local shot=$1 check=$2
   shift 2
-  xwd -root -silent >"$work/screen.xwd" || fail "xwd could not take a screenshot"
-  "$converter" "$work/screen.xwd" "$PWD/$shot.png" --check "$check" "$@" ||
-    fail "the screenshot $PWD/$shot.png does not show what it should"
-  echo "screenshot: $PWD/$shot.png"
+  for try in 1 2 3 4 5; do
+    xwd -root -silent >"$work/screen.xwd" || fail "xwd could not take a screenshot"
+    if "$converter" "$work/screen.xwd" "$PWD/$shot.png" --check "$check" "$@"; then
+      echo "screenshot: $PWD/$shot.png"
+      return 0
+    fi
+    [ "$try" -lt 5 ] && sleep 1
+  done
+  fail "the screenshot $PWD/$shot.png does not show what it should"
 }
 
 dismiss_box() {
