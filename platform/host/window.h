@@ -38,13 +38,17 @@ class Window : public PresentTarget {
   int SurfaceHeight() const { return surfaceHeight_; }
 
  protected:
-  // Widens R5G6B5 into the surface by bit replication.
+  // Widens R5G6B5 into the surface by bit replication; sizes the surface on
+  // the first frame and whenever the size changes. An unreadable frame (no
+  // pixels, no area, pitch below width) leaves the last one in place.
   void CopyToSurface(const uint16_t* pixels, int width, int height, int pitch);
   std::vector<uint32_t> surface_;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
 };
 
-// Null with `error` set when no window can be made (no display).
+// Headless when config.headless, otherwise an SDL2 window (hidden until
+// Show). Null with `error` set when no window can be made: "no display: ..."
+// when SDL finds none. A headless window always succeeds and clears `error`.
 std::unique_ptr<Window> CreateWindow(const WindowConfig& config, std::string* error);
 
 }  // namespace host

@@ -35,12 +35,12 @@ done
 case $close in click|escape) ;; *) usage ;; esac
 program=$1
 shift
-name=${name:-$(basename "$program")}
 
 if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed (scripts/setup.sh installs it)"
   exit 77
 fi
+name=${name:-$(basename "$program")}
 
 work=$(mktemp -d)
 xvfb_pid="" program_pid=""
