@@ -2,6 +2,9 @@
 // scaled up and letterboxed) or a plain window of the back buffer's size.
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/host/backends.h"
 
 namespace host {
@@ -126,6 +129,26 @@ void SdlWindow::PresentFrame(const uint16_t* pixels, int width, int height, int 
   SDL_RenderPresent(renderer_);
 }
 
+// SDL falls back to an invisible offscreen driver when it finds no display;
+// a user who asked for a window must hear that there is none instead.
+bool InitVideo(std::string* error) {
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  const bool chosen = requested && *requested;
+  // Without a Wayland socket, probing Wayland only prints noise.
+  if (!chosen && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("no display (") + SDL_GetError() + "); use --headless to run without one";
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!chosen && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    *error = "no display; use --headless to run without one";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Window> MakeSdlWindow(const WindowConfig& config, std::string* error) {
@@ -135,10 +158,7 @@ std::unique_ptr<Window> MakeSdlWindow(const WindowConfig& config, std::string* e
   }
   // SDL's video stays up until the process ends: shutting it down unloads the
   // display libraries, whose leftovers the leak checker then reports as ours.
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = std::string("no display: ") + SDL_GetError();
-    return nullptr;
-  }
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && !InitVideo(error)) return nullptr;
   auto window = std::make_unique<SdlWindow>();
   if (!window->Open(config, error)) return nullptr;
   return window;
