@@ -9,6 +9,7 @@ bool MakeTextureView(const Direct3DBaseTexture8* base, TextureView* out) {
   const Direct3DTexture8::Level& top = texture->levels[0];
   constexpr int kMaxSide = 1 << 16;
   if (top.width <= 0 || top.height <= 0 || top.width > kMaxSide || top.height > kMaxSide) return false;
+  if (size_t(top.width) * size_t(top.height) > (size_t(1) << 30)) return false;  // texel indices fit in 31 bits
   if (top.texels.size() < size_t(top.width) * size_t(top.height)) return false;
   out->texels = top.texels.data();
   out->width = top.width;

@@ -9,33 +9,55 @@
 #include <cstdint>
 
 #include "platform/device/d3d8.h"
+#include "platform/device/lanes.h"
 
-inline uint32_t To5(uint32_t c8) { return (c8 * 31u + 127u) / 255u; }
-inline uint32_t To6(uint32_t c8) { return (c8 * 63u + 127u) / 255u; }
-inline uint16_t Pack565(uint32_t r8, uint32_t g8, uint32_t b8) {
-  return uint16_t((To5(r8) << 11) | (To6(g8) << 5) | To5(b8));
+// x / 255 for 0 <= x < 65535, with adds and shifts only, so that it
+// vectorises. I is an integer or I4.
+template <class I>
+I Div255(I x) {
+  return (x + 1 + (x >> 8)) >> 8;
 }
+template <class I>
+I To5(I c8) {
+  return Div255((c8 << 5) - c8 + 127);
+}
+template <class I>
+I To6(I c8) {
+  return Div255((c8 << 6) - c8 + 127);
+}
+template <class I>
+I To565(I r8, I g8, I b8) {
+  return (To5(r8) << 11) | (To6(g8) << 5) | To5(b8);
+}
+inline uint16_t Pack565(uint32_t r8, uint32_t g8, uint32_t b8) { return uint16_t(To565(r8, g8, b8)); }
 inline uint16_t ColorTo565(D3DCOLOR c) { return Pack565((c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu); }
 
+// The helpers below take float or F4 and have no branches and no undefined
+// conversions for any input, NaN included: a row of pixels computes every
+// lane, covered or not.
+
+// Clamps to 0..255; NaN becomes 0.
+template <class F>
+F Clamp255(F c) {
+  return MinOf(MaxOf(c, F{} + 0.0f), F{} + 255.0f);
+}
+
 // Rounds a 0..255 colour to 8 bits; out-of-range values clamp, NaN becomes 0.
-inline uint32_t Round8(float c) {
-  c = c > 0.0f ? c : 0.0f;
-  c = c < 255.0f ? c : 255.0f;
-  return uint32_t(c + 0.5f);
+template <class F>
+IntOf<F> Round8(F c) {
+  return ToInt(Clamp255(c) + 0.5f);
 }
 
 // Depth 0..1 to the 16-bit buffer's 0..0xFFFF, rounded; NaN becomes 0.
-inline uint32_t DepthToUnorm(float z) {
-  float d = z * 65535.0f + 0.5f;
-  d = d > 0.0f ? d : 0.0f;
-  d = d < 65535.0f ? d : 65535.0f;
-  return uint32_t(d);
+template <class F>
+IntOf<F> DepthToUnorm(F z) {
+  return ToInt(MinOf(MaxOf(z * 65535.0f + 0.5f, F{} + 0.0f), F{} + 65535.0f));
 }
 
 // Level 0 of a texture, checked once per draw.
 struct TextureView {
   const uint32_t* texels = nullptr;  // A8R8G8B8, row-major
-  int width = 0, height = 0;
+  int32_t width = 0, height = 0;     // width * height < 2^30
   float fwidth = 0.0f, fheight = 0.0f;
 };
 
@@ -45,55 +67,63 @@ bool MakeTextureView(const Direct3DBaseTexture8* texture, TextureView* out);
 // The fraction of a coordinate, in [0, 1]: wrap addressing. 1 can come out
 // only by rounding of a tiny negative value; callers allow for it. Huge or
 // NaN coordinates give 0.
-inline float WrapFraction(float u) {
-  if (!(u > -8388608.0f && u < 8388608.0f)) return 0.0f;
-  float whole = float(int32_t(u));
-  if (whole > u) whole -= 1.0f;
-  return u - whole;
+template <class F>
+F WrapFraction(F u) {
+  u = KeepIf(Abs(u) < 8388608.0f, u);
+  const F whole = ToFloat(ToInt(u));
+  return u - (whole - KeepIf(whole > u, F{} + 1.0f));
 }
 
-// Texel floor(u * width), wrapped.
-inline uint32_t SamplePoint(const TextureView& t, float u, float v) {
-  int x = int(WrapFraction(u) * t.fwidth);
-  int y = int(WrapFraction(v) * t.fheight);
-  x = x < t.width ? x : t.width - 1;
-  y = y < t.height ? y : t.height - 1;
-  return t.texels[size_t(y) * size_t(t.width) + size_t(x)];
+// Texel index floor(u * size), wrapped.
+template <class F>
+IntOf<F> PointIndex(F u, float fsize, int32_t size) {
+  const IntOf<F> i = ToInt(WrapFraction(u) * fsize);
+  return Select(i < size - 1, i, IntOf<F>{} + (size - 1));
 }
 
 // One axis of a bilinear footprint: the two texel indices around
 // u * size - 0.5, wrapped, and the weight of the second.
-inline void LinearAxis(float u, float fsize, int size, int* i0, int* i1, float* weight) {
-  const float p = WrapFraction(u) * fsize - 0.5f;  // in [-0.5, size - 0.5]
-  int i = p < 0.0f ? -1 : int(p);
-  *weight = p - float(i);
-  if (i < 0) i = size - 1;
-  *i0 = i;
-  *i1 = i + 1 == size ? 0 : i + 1;
+template <class F>
+void LinearAxis(F u, float fsize, int32_t size, IntOf<F>* i0, IntOf<F>* i1, F* weight) {
+  using I = IntOf<F>;
+  const F p = WrapFraction(u) * fsize - 0.5f;  // in [-0.5, size - 0.5]
+  const I i = ToInt(p) - KeepIf(p < 0.0f, I{} + 1);
+  *weight = p - ToFloat(i);
+  *i0 = Select(i < 0, I{} + (size - 1), i);
+  *i1 = KeepIf(i + 1 < size, i + 1);
 }
 
-inline float Channel(uint32_t texel, int shift) { return float((texel >> shift) & 0xFFu); }
+inline float Channel(uint32_t texel, int shift) { return float(int32_t((texel >> shift) & 0xFFu)); }
+inline F4 Channel(I4 texel, int shift) { return ToFloat((texel >> shift) & 0xFF); }
 
-// Blends the 2x2 texels around (u, v); writes r, g, b in 0..255.
-inline void SampleBilinear(const TextureView& t, float u, float v, float rgb[3]) {
-  int x0, x1, y0, y1;
-  float fx, fy;
-  LinearAxis(u, t.fwidth, t.width, &x0, &x1, &fx);
-  LinearAxis(v, t.fheight, t.height, &y0, &y1, &fy);
-  const uint32_t* row0 = t.texels + size_t(y0) * size_t(t.width);
-  const uint32_t* row1 = t.texels + size_t(y1) * size_t(t.width);
-  const uint32_t a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
-  for (int ch = 0; ch < 3; ++ch) {
-    const int shift = 16 - 8 * ch;
-    const float top = Channel(a, shift) + fx * (Channel(b, shift) - Channel(a, shift));
-    const float bottom = Channel(c, shift) + fx * (Channel(d, shift) - Channel(c, shift));
-    rgb[ch] = top + fy * (bottom - top);
-  }
+template <class F>
+F Lerp(F a, F b, F t) {
+  return a + t * (b - a);
 }
 
 // Texture times diffuse, both 0..255.
-inline uint32_t Modulate(float texel, float diffuse) {
+template <class F>
+IntOf<F> Modulate(F texel, F diffuse) {
   constexpr float kInv255 = 1.0f / 255.0f;
-  diffuse = diffuse > 0.0f ? (diffuse < 255.0f ? diffuse : 255.0f) : 0.0f;
-  return Round8(texel * diffuse * kInv255);
+  return Round8(texel * Clamp255(diffuse) * kInv255);
+}
+
+inline uint32_t SamplePoint(const TextureView& t, float u, float v) {
+  const int32_t x = PointIndex(u, t.fwidth, t.width), y = PointIndex(v, t.fheight, t.height);
+  return t.texels[y * t.width + x];
+}
+
+// Blends the 2x2 texels around (u, v); writes r, g, b in 0..255.
+inline void SampleBilinear(const TextureView& t, float u, float v, float rgb[3]) {
+  int32_t x0, x1, y0, y1;
+  float fx, fy;
+  LinearAxis(u, t.fwidth, t.width, &x0, &x1, &fx);
+  LinearAxis(v, t.fheight, t.height, &y0, &y1, &fy);
+  const uint32_t* row0 = t.texels + y0 * t.width;
+  const uint32_t* row1 = t.texels + y1 * t.width;
+  const uint32_t a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
+  for (int ch = 0; ch < 3; ++ch) {
+    const int shift = 16 - 8 * ch;
+    rgb[ch] = Lerp(Lerp(Channel(a, shift), Channel(b, shift), fx), Lerp(Channel(c, shift), Channel(d, shift), fx), fy);
+  }
 }

@@ -93,6 +93,10 @@ RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture,
 }
 
 // --- Shading ----------------------------------------------------------------
+//
+// A span is one row of up to 8 pixels of a block, shaded as two quads of 4
+// lanes (lanes.h). Lanes outside the mask compute harmless values and are
+// never stored. Only texel fetches are done lane by lane.
 
 namespace {
 
@@ -107,66 +111,102 @@ bool Magnified(const TriangleSetup& t, const TextureView& tex, float w, float u,
   return (ax > ay ? ax : ay) <= 1.0f;
 }
 
-template <ShadeMode kMode>
-uint16_t ShadePixel(const TriangleSetup& t, const RasterState& s, float w, const float* base, float xr) {
-  const float r = (base[kAttrR] + t.attr[kAttrR].px * xr) * w;
-  const float g = (base[kAttrG] + t.attr[kAttrG].px * xr) * w;
-  const float b = (base[kAttrB] + t.attr[kAttrB].px * xr) * w;
-  if constexpr (kMode == ShadeMode::kDiffuse) {
-    return Pack565(Round8(r), Round8(g), Round8(b));
-  } else {
-    const float u = (base[kAttrU] + t.attr[kAttrU].px * xr) * w;
-    const float v = (base[kAttrV] + t.attr[kAttrV].px * xr) * w;
-    bool linear = kMode == ShadeMode::kLinear;
-    if constexpr (kMode == ShadeMode::kMinMag)
-      linear = Magnified(t, s.texture, w, u, v) ? s.magnifyLinear : s.minifyLinear;
-    float texel[3];
-    if (linear) {
-      SampleBilinear(s.texture, u, v, texel);
-    } else {
-      const uint32_t c = SamplePoint(s.texture, u, v);
-      texel[0] = Channel(c, 16);
-      texel[1] = Channel(c, 8);
-      texel[2] = Channel(c, 0);
-    }
-    return Pack565(Modulate(texel[0], r), Modulate(texel[1], g), Modulate(texel[2], b));
+I4 Gather(const uint32_t* texels, I4 index) {
+  return I4{int32_t(texels[index[0]]), int32_t(texels[index[1]]), int32_t(texels[index[2]]),
+            int32_t(texels[index[3]])};
+}
+
+void SamplePointQuad(const TextureView& tex, F4 u, F4 v, F4 texel[3]) {
+  const I4 index = PointIndex(v, tex.fheight, tex.height) * tex.width + PointIndex(u, tex.fwidth, tex.width);
+  const I4 c = Gather(tex.texels, index);
+  for (int ch = 0; ch < 3; ++ch) texel[ch] = Channel(c, 16 - 8 * ch);
+}
+
+void SampleLinearQuad(const TextureView& tex, F4 u, F4 v, F4 texel[3]) {
+  I4 x0, x1, y0, y1;
+  F4 fx, fy;
+  LinearAxis(u, tex.fwidth, tex.width, &x0, &x1, &fx);
+  LinearAxis(v, tex.fheight, tex.height, &y0, &y1, &fy);
+  const I4 row0 = y0 * tex.width, row1 = y1 * tex.width;
+  const I4 a = Gather(tex.texels, row0 + x0), b = Gather(tex.texels, row0 + x1);
+  const I4 c = Gather(tex.texels, row1 + x0), d = Gather(tex.texels, row1 + x1);
+  for (int ch = 0; ch < 3; ++ch) {
+    const int shift = 16 - 8 * ch;
+    texel[ch] = Lerp(Lerp(Channel(a, shift), Channel(b, shift), fx), Lerp(Channel(c, shift), Channel(d, shift), fx), fy);
   }
 }
 
-// One row of up to 8 pixels: depth first for all of them, then shading for
-// those that pass. Buffer rows are padded to a multiple of 8 pixels, so the
-// depth row can be read whole; writes keep to the mask.
+// Mixed filters: each covered pixel picks its own by its footprint.
+void SampleMixedQuad(const TriangleSetup& t, const RasterState& s, uint32_t pass, F4 w, F4 u, F4 v, F4 texel[3]) {
+  for (int k = 0; k < 4; ++k) {
+    if (!((pass >> k) & 1u)) continue;
+    float rgb[3];
+    if (Magnified(t, s.texture, w[k], u[k], v[k]) ? s.magnifyLinear : s.minifyLinear) {
+      SampleBilinear(s.texture, u[k], v[k], rgb);
+    } else {
+      const uint32_t c = SamplePoint(s.texture, u[k], v[k]);
+      for (int ch = 0; ch < 3; ++ch) rgb[ch] = Channel(c, 16 - 8 * ch);
+    }
+    for (int ch = 0; ch < 3; ++ch) texel[ch][k] = rgb[ch];
+  }
+}
+
+// The 5-6-5 colours of four pixels; `pass` marks the lanes that will be kept.
+template <ShadeMode kMode>
+I4 ShadeQuad(const TriangleSetup& t, const RasterState& s, float yr, F4 xr, uint32_t pass) {
+  const F4 w = 1.0f / ((t.q.p0 + t.q.py * yr) + t.q.px * xr);
+  constexpr int kUsed = kMode == ShadeMode::kDiffuse ? kAttrU : kAttrCount;
+  F4 a[kAttrCount];
+  for (int i = 0; i < kUsed; ++i) a[i] = ((t.attr[i].p0 + t.attr[i].py * yr) + t.attr[i].px * xr) * w;
+  if constexpr (kMode == ShadeMode::kDiffuse) {
+    return To565(Round8(a[kAttrR]), Round8(a[kAttrG]), Round8(a[kAttrB]));
+  } else {
+    F4 texel[3] = {};
+    if constexpr (kMode == ShadeMode::kPoint) SamplePointQuad(s.texture, a[kAttrU], a[kAttrV], texel);
+    if constexpr (kMode == ShadeMode::kLinear) SampleLinearQuad(s.texture, a[kAttrU], a[kAttrV], texel);
+    if constexpr (kMode == ShadeMode::kMinMag) SampleMixedQuad(t, s, pass, w, a[kAttrU], a[kAttrV], texel);
+    return To565(Modulate(texel[0], a[kAttrR]), Modulate(texel[1], a[kAttrG]), Modulate(texel[2], a[kAttrB]));
+  }
+}
+
+// Early depth test of the row; returns the lanes that pass.
+uint32_t DepthTest(const TriangleSetup& t, const uint16_t* stored, float yr, const F4 xr[2], uint32_t mask,
+                   I4 depth[2]) {
+  const float zBase = t.z.p0 + t.z.py * yr;
+  uint32_t nearer = 0;
+  for (int h = 0; h < 2; ++h) {
+    depth[h] = DepthToUnorm(zBase + t.z.px * xr[h]);
+    nearer |= MaskBits(depth[h] <= Load4(stored + 4 * h)) << (4 * h);
+  }
+  return mask & nearer;
+}
+
+// Buffer rows are padded to a multiple of 8 pixels, so the depth row of a
+// block can be read whole; writes keep to the lanes that pass.
 template <ShadeMode kMode>
 void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const RasterState& s, int y, int x, uint32_t mask) {
   const float yr = float(y) - t.y0;
   const size_t at = size_t(y) * size_t(rt.pitch) + size_t(x);
-  float xr[kBlockSize];
-  for (int k = 0; k < kBlockSize; ++k) xr[k] = float(x + k) - t.x0;
-
-  uint32_t depth[kBlockSize];
+  const F4 xr[2] = {ToFloat(kLaneIndex + x) - t.x0, ToFloat(kLaneIndex + (x + 4)) - t.x0};
+  I4 depth[2] = {};
   uint32_t pass = mask;
-  if (rt.depth) {
-    const uint16_t* stored = rt.depth + at;
-    const float zBase = t.z.p0 + t.z.py * yr;
-    uint32_t nearer = 0;
-    for (int k = 0; k < kBlockSize; ++k) {
-      depth[k] = DepthToUnorm(zBase + t.z.px * xr[k]);
-      nearer |= uint32_t(depth[k] <= stored[k]) << k;
+  if (rt.depth && !(pass = DepthTest(t, rt.depth + at, yr, xr, mask, depth))) return;
+  for (int h = 0; h < 2; ++h) {
+    const uint32_t lanes = (pass >> (4 * h)) & 15u;
+    if (!lanes) continue;
+    const I4 color = ShadeQuad<kMode>(t, s, yr, xr[h], lanes);
+    uint16_t* c = rt.color + at + 4 * h;
+    uint16_t* z = rt.depth ? rt.depth + at + 4 * h : nullptr;
+    if (lanes == 15u) {
+      Store4(c, color);
+      if (z) Store4(z, depth[h]);
+      continue;
     }
-    pass &= nearer;
-    if (!pass) return;
-  }
-
-  const float qBase = t.q.p0 + t.q.py * yr;
-  float base[kAttrCount];
-  constexpr int kUsed = kMode == ShadeMode::kDiffuse ? kAttrU : kAttrCount;
-  for (int i = 0; i < kUsed; ++i) base[i] = t.attr[i].p0 + t.attr[i].py * yr;
-  uint16_t* color = rt.color + at;
-  for (int k = 0; k < kBlockSize; ++k) {
-    if (!((pass >> k) & 1u)) continue;
-    const float w = 1.0f / (qBase + t.q.px * xr[k]);
-    color[k] = ShadePixel<kMode>(t, s, w, base, xr[k]);
-    if (rt.depth) rt.depth[at + k] = uint16_t(depth[k]);
+    for (int k = 0; k < 4; ++k) {
+      if (!((lanes >> k) & 1u)) continue;
+      c[k] = uint16_t(color[k]);
+      if (z) z[k] = uint16_t(depth[h][k]);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/device/lanes.h"
 #include "platform/device/pipeline.h"
 #include "platform/device/pixel.h"
 
@@ -109,16 +110,17 @@ void WalkTriangle(const TriangleSetup& t, const PixelRect& rect, SpanFn&& span) 
         stepY[k] = int32_t(e.b);
       }
       if (outside) continue;
+      I4 lowSteps[3] = {}, highSteps[3] = {};  // step to pixels 0-3 and 4-7 of a row
+      for (int k = 0; crossed && k < 3; ++k) {
+        lowSteps[k] = kLaneIndex * stepX[k];
+        highSteps[k] = (kLaneIndex + 4) * stepX[k];
+      }
       for (int y = rowFirst; y <= rowLast; ++y) {
         uint32_t mask = columns;
         if (crossed) {
-          uint32_t inside = 0;
-          for (int i = 0; i < kBlockSize; ++i) {
-            const int32_t v = (rowValue[0] + stepX[0] * i) | (rowValue[1] + stepX[1] * i) |
-                              (rowValue[2] + stepX[2] * i);
-            inside |= uint32_t(v >= 0) << i;
-          }
-          mask &= inside;
+          const I4 low = (rowValue[0] + lowSteps[0]) | (rowValue[1] + lowSteps[1]) | (rowValue[2] + lowSteps[2]);
+          const I4 high = (rowValue[0] + highSteps[0]) | (rowValue[1] + highSteps[1]) | (rowValue[2] + highSteps[2]);
+          mask &= MaskBits(low >= 0) | MaskBits(high >= 0) << 4;
           for (int k = 0; k < 3; ++k) rowValue[k] += stepY[k];
         }
         if (mask) span(y, bx, mask);

@@ -1,0 +1,86 @@
+// Four-lane vectors for the pixel loops (internal).
+//
+// F4 and I4 use the compiler's vector extensions (GCC, Clang), which map to
+// SSE2 on x86-64 and NEON on ARM. Every operation on a lane is the same IEEE
+// operation as on a scalar, so the pixel helpers are written once as
+// templates over float / F4 and give bit-identical results either way. The
+// scalar overloads below make the same templates work on one value.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+typedef uint16_t U16x4 __attribute__((vector_size(8)));
+
+template <class F>
+struct LaneTraits;
+template <>
+struct LaneTraits<float> {
+  using Int = int32_t;
+};
+template <>
+struct LaneTraits<F4> {
+  using Int = I4;
+};
+template <class F>
+using IntOf = typename LaneTraits<F>::Int;
+
+// Truncating conversions; callers keep values within int32 range.
+inline int32_t ToInt(float v) { return int32_t(v); }
+inline I4 ToInt(F4 v) { return __builtin_convertvector(v, I4); }
+inline float ToFloat(int32_t v) { return float(v); }
+inline F4 ToFloat(I4 v) { return __builtin_convertvector(v, F4); }
+
+// cond ? a : b, lane by lane. A vector comparison yields all-ones or zero lanes.
+inline float Select(bool cond, float a, float b) { return cond ? a : b; }
+inline int32_t Select(bool cond, int32_t a, int32_t b) { return cond ? a : b; }
+inline I4 Select(I4 cond, I4 a, I4 b) { return cond ? a : b; }
+inline F4 Select(I4 cond, F4 a, F4 b) { return cond ? a : b; }
+
+// a > b ? a : b and a < b ? a : b, exactly; with a NaN `a` they give b.
+inline float MaxOf(float a, float b) { return a > b ? a : b; }
+inline float MinOf(float a, float b) { return a < b ? a : b; }
+#if defined(__SSE2__)
+inline F4 MaxOf(F4 a, F4 b) { return F4(_mm_max_ps(__m128(a), __m128(b))); }
+inline F4 MinOf(F4 a, F4 b) { return F4(_mm_min_ps(__m128(a), __m128(b))); }
+#else
+inline F4 MaxOf(F4 a, F4 b) { return Select(a > b, a, b); }
+inline F4 MinOf(F4 a, F4 b) { return Select(a < b, a, b); }
+#endif
+
+// cond ? v : 0.
+inline float KeepIf(bool cond, float v) { return cond ? v : 0.0f; }
+inline int32_t KeepIf(bool cond, int32_t v) { return cond ? v : 0; }
+inline F4 KeepIf(I4 cond, F4 v) { return (F4)((I4)v & cond); }
+inline I4 KeepIf(I4 cond, I4 v) { return v & cond; }
+
+inline float Abs(float v) { return std::fabs(v); }
+inline F4 Abs(F4 v) { return (F4)((I4)v & 0x7FFFFFFF); }
+
+constexpr I4 kLaneIndex = {0, 1, 2, 3};
+
+// Four 16-bit buffer values in and out; stored values keep their low 16 bits.
+inline I4 Load4(const uint16_t* p) {
+  U16x4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(v, I4);
+}
+inline void Store4(uint16_t* p, I4 v) {
+  const U16x4 narrow = __builtin_convertvector(v, U16x4);
+  __builtin_memcpy(p, &narrow, sizeof narrow);
+}
+
+// Bit k set when lane k of a comparison result is true.
+inline uint32_t MaskBits(I4 m) {
+#if defined(__SSE2__)
+  return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(__m128i(m))));
+#else
+  return uint32_t((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+#endif
+}
