@@ -71,6 +71,47 @@ void DrawTriangle(const RasterTarget& target, const RasterState& state, const Pi
 
 constexpr int kBlockSize = 8;
 
+// The edges of a triangle as seen from one 8x8 block.
+struct BlockEdges {
+  bool outside;  // wholly outside one edge: nothing to draw
+  bool crossed;  // some edge runs through the block: test pixels
+  // Values of the crossing edges at the first row's pixels 0..3 and 4..7,
+  // and their step to the next row; zero for edges the block is inside.
+  // They stay below 7 (|a| + |b|) < 2^29 in magnitude: no overflow.
+  I4 low[3], high[3];
+  int32_t stepY[3];
+};
+
+inline BlockEdges ClassifyBlock(const TriangleSetup& t, const int64_t lo[3], const int64_t hi[3], int bx, int by,
+                                int firstRow) {
+  BlockEdges b{};
+  for (int k = 0; k < 3; ++k) {
+    const EdgeFunction& e = t.edges[k];
+    const int64_t origin = e.a * bx + e.b * by + e.c;
+    if (origin + hi[k] < 0) {
+      b.outside = true;
+      return b;
+    }
+    if (origin + lo[k] >= 0) continue;
+    b.crossed = true;
+    const int32_t row = int32_t(origin + e.b * (firstRow - by)), step = int32_t(e.a);
+    b.low[k] = row + kLaneIndex * step;
+    b.high[k] = row + (kLaneIndex + 4) * step;
+    b.stepY[k] = int32_t(e.b);
+  }
+  return b;
+}
+
+// Pixels of the current row inside all three edges; then moves to the next row.
+inline uint32_t RowCoverage(BlockEdges& b) {
+  const I4 low = b.low[0] | b.low[1] | b.low[2], high = b.high[0] | b.high[1] | b.high[2];
+  for (int k = 0; k < 3; ++k) {
+    b.low[k] += b.stepY[k];
+    b.high[k] += b.stepY[k];
+  }
+  return MaskBits(low >= 0) | MaskBits(high >= 0) << 4;
+}
+
 // Calls span(y, x, mask) for each row of each 8x8 block (blocks aligned to
 // multiples of 8) that holds covered pixels inside `rect`: bit k of mask is
 // pixel (x + k, y). Blocks wholly outside an edge are skipped; where no
@@ -90,39 +131,14 @@ void WalkTriangle(const TriangleSetup& t, const PixelRect& rect, SpanFn&& span) 
     hi[k] = (a > 0 ? a : 0) * kLast + (b > 0 ? b : 0) * kLast;
   }
   for (int by = ya & ~kLast; by <= yb; by += kBlockSize) {
-    const int rowFirst = by > ya ? by : ya;
-    const int rowLast = by + kLast < yb ? by + kLast : yb;
+    const int firstRow = by > ya ? by : ya, lastRow = by + kLast < yb ? by + kLast : yb;
     for (int bx = xa & ~kLast; bx <= xb; bx += kBlockSize) {
-      const int colFirst = bx > xa ? bx : xa;
-      const int colLast = bx + kLast < xb ? bx + kLast : xb;
-      const uint32_t columns = ((2u << (colLast - bx)) - 1u) & ~((1u << (colFirst - bx)) - 1u);
-      // Per-pixel edge values of crossing edges stay within |lo| + |hi| < 2^29.
-      int32_t rowValue[3] = {0, 0, 0}, stepX[3] = {0, 0, 0}, stepY[3] = {0, 0, 0};
-      bool crossed = false, outside = false;
-      for (int k = 0; k < 3; ++k) {
-        const EdgeFunction& e = t.edges[k];
-        const int64_t origin = e.a * bx + e.b * by + e.c;
-        if (origin + hi[k] < 0) { outside = true; break; }
-        if (origin + lo[k] >= 0) continue;
-        crossed = true;
-        rowValue[k] = int32_t(origin + e.b * (rowFirst - by));
-        stepX[k] = int32_t(e.a);
-        stepY[k] = int32_t(e.b);
-      }
-      if (outside) continue;
-      I4 lowSteps[3] = {}, highSteps[3] = {};  // step to pixels 0-3 and 4-7 of a row
-      for (int k = 0; crossed && k < 3; ++k) {
-        lowSteps[k] = kLaneIndex * stepX[k];
-        highSteps[k] = (kLaneIndex + 4) * stepX[k];
-      }
-      for (int y = rowFirst; y <= rowLast; ++y) {
-        uint32_t mask = columns;
-        if (crossed) {
-          const I4 low = (rowValue[0] + lowSteps[0]) | (rowValue[1] + lowSteps[1]) | (rowValue[2] + lowSteps[2]);
-          const I4 high = (rowValue[0] + highSteps[0]) | (rowValue[1] + highSteps[1]) | (rowValue[2] + highSteps[2]);
-          mask &= MaskBits(low >= 0) | MaskBits(high >= 0) << 4;
-          for (int k = 0; k < 3; ++k) rowValue[k] += stepY[k];
-        }
+      BlockEdges edges = ClassifyBlock(t, lo, hi, bx, by, firstRow);
+      if (edges.outside) continue;
+      const int first = (bx > xa ? bx : xa) - bx, last = (bx + kLast < xb ? bx + kLast : xb) - bx;
+      const uint32_t columns = ((2u << last) - 1u) & ~((1u << first) - 1u);
+      for (int y = firstRow; y <= lastRow; ++y) {
+        const uint32_t mask = edges.crossed ? columns & RowCoverage(edges) : columns;
         if (mask) span(y, bx, mask);
       }
     }
