@@ -6,7 +6,9 @@
 //
 // A pixel's coverage, depth and colour depend only on its position and the
 // triangle, never on the order pixels are visited or on `rect`, so the
-// screen can later be split into tiles drawn independently.
+// screen can be split into tiles drawn independently. Tiles drawn at the
+// same time should be multiples of 8 pixels wide: a span reads the depth of
+// its whole 8-pixel block row (it writes only the pixels inside `rect`).
 #pragma once
 
 #include <cstdint>
