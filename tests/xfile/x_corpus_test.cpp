@@ -3,8 +3,10 @@
 // with a reason that says where reading stopped.
 #include <gtest/gtest.h>
 
+
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -89,7 +91,11 @@ TEST_P(XCorpus, LoadsWithExpectedCountsOrFailsWithReason) {
   const Row& row = GetParam();
   const std::string path = std::string(MC_XFILES_DIR) + "/" + row.file;
   std::vector<uint8_t> bytes;
-  if (ReadWholeFile(path.c_str(), size_t(1) << 30, &bytes) != XFileStatus::kOk) GTEST_SKIP() << "no " << path;
+  if (ReadWholeFile(path.c_str(), size_t(1) << 30, &bytes) != XFileStatus::kOk) {
+    // A clone on its own may lack the corpus; CI always has it beside the clone.
+    if (std::getenv("CI")) FAIL() << "no " << path << " (set MC_XFILES_DIR)";
+    GTEST_SKIP() << "no " << path;
+  }
 
   XMesh mesh;
   std::string reason;
