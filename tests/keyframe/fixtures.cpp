@@ -35,13 +35,28 @@ std::string QuadWithoutNormals() {
          "Mesh Quad {\n 4;\n -1;0;0;,\n -1;2;0;,\n 1;2;0;,\n 1;0;0;;\n 2;\n 3;0,1,2;,\n 3;0,2,3;;\n}\n";
 }
 
-std::string TinyBmp() {
+namespace {
+
+std::string BmpHeader() {
   const unsigned char header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
                                     0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0};
-  std::string bmp(reinterpret_cast<const char*>(header), sizeof header);
+  return std::string(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+}  // namespace
+
+std::string TinyBmp() {
+  std::string bmp = BmpHeader();
   // Two rows of two BGR texels, each row padded to four bytes.
   const unsigned char rows[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
   bmp.append(reinterpret_cast<const char*>(rows), sizeof rows);
+  return bmp;
+}
+
+std::string PlainBmp(unsigned char r, unsigned char g, unsigned char b) {
+  std::string bmp = BmpHeader();
+  const unsigned char row[8] = {b, g, r, b, g, r, 0, 0};
+  for (int y = 0; y < 2; ++y) bmp.append(reinterpret_cast<const char*>(row), sizeof row);
   return bmp;
 }
 

@@ -14,8 +14,10 @@ std::filesystem::path FreshDirectory(const std::string& name);
 std::string QuadMesh(const std::string& texture, float lift = 0.0f);
 // The same quad without normals: another vertex layout.
 std::string QuadWithoutNormals();
-// A 2 x 2 24-bit BMP.
+// A 2 x 2 24-bit BMP of red, green, blue and yellow texels.
 std::string TinyBmp();
+// A 2 x 2 24-bit BMP whose texels are all (r, g, b).
+std::string PlainBmp(unsigned char r, unsigned char g, unsigned char b);
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
