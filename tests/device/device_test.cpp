@@ -3,24 +3,12 @@
 // that allocate nothing once warmed up.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "platform/device/raster.h"
 #include "tests/device/device_fixture.h"
-
-// Counts allocations so a test can show that steady-state frames make none.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> g_allocations{0};
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -298,9 +286,9 @@ TEST(Allocation, SteadyStateFramesAllocateNothing) {
     f.device->Present(nullptr, nullptr, &f.target, nullptr);
   };
   frame();  // the scratch arrays and the recording target reach their size
-  const long before = g_allocations;
+  const long before = AllocationCount();
   for (int i = 0; i < 10; ++i) frame();
-  EXPECT_EQ(g_allocations - before, 0);
+  EXPECT_EQ(AllocationCount() - before, 0);
 }
 
 }  // namespace

@@ -2,30 +2,17 @@
 // counted, and a run of frames after the first must add none.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "blend_tween/blend_tween.h"
 #include "cube_tween/cube_tween.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+#include "keyframe_mesh/keyframe_mesh.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
 template <class Program>
-long AllocationsOverFrames() {
+long AllocationsOverFrames(const char* dataDir = "") {
   RunOptions o;
+  o.dataDir = dataDir;
   o.program = "test";
   o.headless = true;
   o.stepped = true;
@@ -33,14 +20,15 @@ long AllocationsOverFrames() {
   Program form(o);
   EXPECT_TRUE(form.Start()) << form.FailureReason();
   for (int i = 0; i < 3; ++i) form.RunIteration();  // warm-up: scratch buffers reach their size
-  const long before = allocations;
+  const long before = AllocationCount();
   for (int i = 0; i < 100; ++i) form.RunIteration();
-  const long during = allocations - before;
+  const long during = AllocationCount() - before;
   form.Shutdown();
   return during;
 }
 
 TEST(NoAllocation, CubeTweenFrames) { EXPECT_EQ(AllocationsOverFrames<CubeTween>(), 0); }
 TEST(NoAllocation, BlendTweenFrames) { EXPECT_EQ(AllocationsOverFrames<BlendTween>(), 0); }
+TEST(NoAllocation, KeyframeMeshFrames) { EXPECT_EQ(AllocationsOverFrames<KeyframeMesh>(MC_MODEL_DIR), 0); }
 
 }  // namespace

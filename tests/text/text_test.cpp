@@ -3,27 +3,13 @@
 // nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
 #include "platform/util/d3dx8.h"
-
-// Counts every allocation in this binary, so a test can show that drawing
-// text makes none. (GCC takes malloc/free inside replaced new/delete for a
-// mismatch.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> g_allocations{0};
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -301,12 +287,12 @@ TEST_F(TextTest, BytesOutsidePrintableAsciiDrawNothing) {
 
 TEST_F(TextTest, DrawingAllocatesNothing) {
   RECT fps{0, 0, 75, 20}, tween{0, 21, 200, 41};
-  const long before = g_allocations.load();
+  const long before = AllocationCount();
   for (int frame = 0; frame < 3; ++frame) {
     d3dx()->DrawText(font(), 0xFFFFCC00, "60fps", &fps, 0);
     d3dx()->DrawText(font(), 0xFFFFCC00, kTween, &tween, 0);
   }
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(AllocationCount() - before, 0);
 }
 
 TEST_F(TextTest, BadArgumentsFail) {
