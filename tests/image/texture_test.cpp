@@ -5,6 +5,7 @@
 #include "image_fixtures.h"
 #include "platform/util/d3dx8.h"
 #include "platform/util/texture_build.h"
+#include "tests/support/test_device.h"
 
 namespace {
 
@@ -142,14 +143,8 @@ TEST(BuildTexture, ColourKeyAndFormat) {
 class TextureLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 64;
-    params.BackBufferHeight = 64;
-    params.BackBufferFormat = D3DFMT_R5G6B5;
-    params.Windowed = 1;
-    ASSERT_EQ(CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device_),
-              D3D_OK);
+    device_ = MakeTestDevice(64, 64);
+    ASSERT_TRUE(device_);
   }
   // The call as the keyframe loader makes it.
   HRESULT Load(const std::string& path, Ref<Direct3DTexture8>* out) {

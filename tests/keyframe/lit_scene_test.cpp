@@ -7,6 +7,7 @@
 
 #include "keyframe_mesh/keyframe.h"
 #include "tests/keyframe/fixtures.h"
+#include "tests/support/test_device.h"
 
 namespace {
 
@@ -35,14 +36,8 @@ TEST(LitScene, TexturedAndUntexturedSubsetsMatchHandComputedColours) {
   fixtures::WriteFile(dir / "plain.bmp", fixtures::PlainBmp(200, 100, 50));
 
   Recorder screen;
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = p.BackBufferHeight = 64;
-  p.BackBufferFormat = D3DFMT_R5G6B5;
-  p.EnableAutoDepthStencil = 1;
-  p.AutoDepthStencilFormat = D3DFMT_D16;
-  p.hDeviceWindow = &screen;
-  Ref<Direct3DDevice8> device;
-  ASSERT_EQ(CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, &screen, 0, &p, &device), D3D_OK);
+  Ref<Direct3DDevice8> device = MakeTestDevice(64, 64, &screen, true);
+  ASSERT_TRUE(device);
   Ref<D3DX8> d3dx = CreateD3DX8();
   std::string problem;
   const KeyFrame quad = LoadKeyFrame(d3dx.get(), device.get(), (dir / "quad.x").string(), dir.string() + "/", 0, &problem);

@@ -3,18 +3,15 @@
 
 #include "keyframe_mesh/keyframe.h"
 #include "tests/keyframe/fixtures.h"
+#include "tests/support/test_device.h"
 
 namespace {
 
 class LoadKeyFrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 64;
-    p.BackBufferHeight = 64;
-    p.BackBufferFormat = D3DFMT_R5G6B5;
-    root_ = CreateDirectX8();
-    ASSERT_EQ(root_->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &p, &device_), D3D_OK);
+    device_ = MakeTestDevice(64, 64);
+    ASSERT_TRUE(device_);
     d3dx_ = CreateD3DX8();
     dir_ = fixtures::FreshDirectory("keyframe_load");
     prefix_ = dir_.string() + "/";
@@ -25,7 +22,6 @@ class LoadKeyFrameTest : public testing::Test {
     return LoadKeyFrame(d3dx_.get(), device_.get(), prefix_ + file, prefix_, time, problem);
   }
 
-  Ref<DirectX8> root_;
   Ref<Direct3DDevice8> device_;
   Ref<D3DX8> d3dx_;
   std::filesystem::path dir_;

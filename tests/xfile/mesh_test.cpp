@@ -8,20 +8,12 @@
 
 #include "platform/device/d3d8.h"
 #include "platform/util/d3dx8.h"
+#include "tests/support/test_device.h"
 #include "tests/xfile/x_fixtures.h"
 
 namespace {
 
-Ref<Direct3DDevice8> TestDevice(UINT side = 4) {
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = p.BackBufferHeight = side;
-  p.BackBufferFormat = D3DFMT_R5G6B5;
-  p.Windowed = 1;
-  Ref<Direct3DDevice8> device;
-  CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                                   &p, &device);
-  return device;
-}
+Ref<Direct3DDevice8> TestDevice(UINT side = 4) { return MakeTestDevice(side, side); }
 
 template <class T>
 Ref<D3DXMesh> MakeMesh(Direct3DDevice8* device, DWORD indexFormat, const std::vector<T>& indices,

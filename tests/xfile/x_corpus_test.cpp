@@ -13,6 +13,7 @@
 
 #include "platform/device/d3d8.h"
 #include "platform/util/d3dx8.h"
+#include "tests/support/test_device.h"
 #include "platform/util/xfile/x_file.h"
 #include "tests/xfile/x_test_util.h"
 
@@ -61,16 +62,7 @@ std::vector<Row> LoadRows() {
   return rows;
 }
 
-Ref<Direct3DDevice8> TestDevice() {
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = p.BackBufferHeight = 4;
-  p.BackBufferFormat = D3DFMT_R5G6B5;
-  p.Windowed = 1;
-  Ref<Direct3DDevice8> device;
-  CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                                   &p, &device);
-  return device;
-}
+Ref<Direct3DDevice8> TestDevice() { return MakeTestDevice(4, 4); }
 
 void ExpectBoundingBox(const XMesh& mesh, const double* expected) {
   double box[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};
@@ -93,7 +85,7 @@ TEST_P(XCorpus, LoadsWithExpectedCountsOrFailsWithReason) {
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path.c_str(), size_t(1) << 30, &bytes) != XFileStatus::kOk) {
     // A clone on its own may lack the corpus; CI always has it beside the clone.
-    if (std::getenv("CI")) FAIL() << "no " << path << " (set MC_XFILES_DIR)";
+    if (const char* ci = std::getenv("CI"); ci && *ci) FAIL() << "no " << path << " (set MC_XFILES_DIR)";
     GTEST_SKIP() << "no " << path;
   }
 
