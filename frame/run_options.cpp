@@ -25,6 +25,16 @@ bool ParseInteger(const char* text, int64_t low, int64_t high, int64_t* out) {
 
 }  // namespace
 
+RunOptions SteppedHeadless(const std::string& program, int32_t step, const std::string& dataDir) {
+  RunOptions o;
+  o.program = program;
+  o.headless = true;
+  o.stepped = true;
+  o.step = step;
+  o.dataDir = dataDir;
+  return o;
+}
+
 int ParseOptions(int argc, char** argv, const char* program, ProgramInfo info, RunOptions* out) {
   RunOptions o;
   o.program = program;

@@ -29,6 +29,10 @@ struct ProgramInfo {
   bool readsData = false;  // accepts --data
 };
 
+// The options of `--headless --step MS [--data DIR]`: reproducible frames
+// without a display, as tests and benchmarks drive the programs.
+RunOptions SteppedHeadless(const std::string& program, int32_t step, const std::string& dataDir = "");
+
 // -1 when the program should run; otherwise the exit status to return at once
 // (0 after --help, 2 after a usage error, reported on standard error).
 int ParseOptions(int argc, char** argv, const char* program, ProgramInfo info, RunOptions* out);

@@ -11,15 +11,7 @@ namespace {
 // same amount per frame.
 constexpr int32_t kStepMs = 16;
 
-RunOptions Headless(const std::string& dataDir) {
-  RunOptions o;
-  o.program = "peer_bench";
-  o.headless = true;
-  o.stepped = true;
-  o.step = kStepMs;
-  o.dataDir = dataDir;
-  return o;
-}
+RunOptions Headless(const std::string& dataDir) { return SteppedHeadless("peer_bench", kStepMs, dataDir); }
 
 // Starts the program and runs one iteration, so its matrices and buffers
 // hold a drawn frame before the peer first reads them.

@@ -7,11 +7,7 @@
 namespace {
 
 RunOptions Headless(int32_t step, int32_t start = 0) {
-  RunOptions o;
-  o.program = "test";
-  o.headless = true;
-  o.stepped = true;
-  o.step = step;
+  RunOptions o = SteppedHeadless("test", step);
   o.startTick = start;
   return o;
 }

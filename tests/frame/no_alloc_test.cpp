@@ -11,13 +11,7 @@ namespace {
 
 template <class Program>
 long AllocationsOverFrames(const char* dataDir = "") {
-  RunOptions o;
-  o.dataDir = dataDir;
-  o.program = "test";
-  o.headless = true;
-  o.stepped = true;
-  o.step = 40;
-  Program form(o);
+  Program form(SteppedHeadless("test", 40, dataDir));
   EXPECT_TRUE(form.Start()) << form.FailureReason();
   for (int i = 0; i < 3; ++i) form.RunIteration();  // warm-up: scratch buffers reach their size
   const long before = AllocationCount();

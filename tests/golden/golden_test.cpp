@@ -48,13 +48,7 @@ TEST_P(Golden, FramesMatch) {
   const std::string expectedDir = MC_GOLDEN_DIR, artefacts = MC_ARTEFACT_DIR;
   std::filesystem::create_directories(artefacts);
 
-  RunOptions o;
-  o.program = c.name;
-  o.headless = true;
-  o.stepped = true;
-  o.step = c.step;
-  o.dataDir = c.dataDir;
-  std::unique_ptr<DemoFrame> form = c.make(o);
+  std::unique_ptr<DemoFrame> form = c.make(SteppedHeadless(c.name, c.step, c.dataDir));
   ASSERT_TRUE(form->Start()) << form->FailureReason();
   for (int frame = 0; frame < c.frames; ++frame) {
     form->RunIteration();

@@ -13,13 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 RunOptions Headless(const std::string& dataDir) {
-  RunOptions o;
-  o.program = "keyframe_mesh";
-  o.headless = true;
-  o.stepped = true;
-  o.step = 0;
-  o.dataDir = dataDir;
-  return o;
+  return SteppedHeadless("keyframe_mesh", 0, dataDir);
 }
 
 // A copy of the generated model, which the tests then damage.

@@ -79,13 +79,7 @@ bool ModelPresent(std::string* missing) {
 }
 
 RunOptions Options(const ReferenceCase& c) {
-  RunOptions o;
-  o.program = c.name;
-  o.headless = true;
-  o.stepped = true;
-  o.step = c.step;
-  if (c.needsModel) o.dataDir = MC_MODEL_DIR;
-  return o;
+  return SteppedHeadless(c.name, c.step, c.needsModel ? MC_MODEL_DIR : "");
 }
 
 class ReferenceCompare : public testing::TestWithParam<ReferenceCase> {};
