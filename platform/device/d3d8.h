@@ -9,7 +9,9 @@
 //
 // The device renders into its own R5G6B5 back buffer and 16-bit depth buffer
 // and hands the finished frame to the PresentTarget given as the device
-// window. It never touches a window, a clock or a file.
+// window. It never touches a window, a clock or a file. Draws are checked
+// when they are made and drawn later, in parallel, before the frame is read
+// (BackBuffer, DepthBuffer, EndScene, Present).
 #pragma once
 
 #include <cstdint>
@@ -87,9 +89,19 @@ class Direct3DDevice8 : public RefCounted {
   // vertex-shader settings (a mesh subset draw).
   HRESULT DrawIndexedWithFormat(Direct3DVertexBuffer8* vertices, UINT stride, DWORD fvf, Direct3DIndexBuffer8* indices,
                                 UINT minIndex, UINT numVertices, UINT startIndex, UINT primCount);
+  // Both finish every pending draw first: draws are queued and drawn,
+  // tile by tile on the device's threads, when the pixels are needed.
   BackBufferView BackBuffer();
   const uint16_t* DepthBuffer() const;  // null without a depth buffer
   bool InScene() const;
+
+  // --- Threads (for tests and benchmarks) ---
+  // The threads that draw, the calling one included: 0 means one per
+  // hardware thread; larger counts are capped. A new device takes MC_THREADS
+  // from the environment when it is a positive number. Frames are the same
+  // bits whatever the count.
+  HRESULT SetThreadCount(UINT count);
+  UINT GetThreadCount() const;
 
  private:
   ~Direct3DDevice8() override;

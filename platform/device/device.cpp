@@ -1,8 +1,10 @@
 // The root objects, device creation, buffers, and the frame-level calls:
 // Clear, BeginScene/EndScene, Present and the draw entry points.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/device/device_impl.h"
 #include "platform/device/fvf.h"
@@ -64,15 +66,44 @@ Direct3DDevice8::Direct3DDevice8(const D3DPRESENT_PARAMETERS& p) : impl_(std::ma
   const size_t pixels = size_t(d.pitch) * size_t(d.height);
   d.color.assign(pixels, 0);
   if (p.EnableAutoDepthStencil) d.depth.assign(pixels, 0xFFFF);
+  d.queue.Configure(d.width, d.height, d.pitch);
+  d.pool.Resize(DefaultThreadCount());
 }
 
 Direct3DDevice8::~Direct3DDevice8() = default;
 
+int DefaultThreadCount() {
+  if (const char* env = std::getenv("MC_THREADS")) {
+    char* end = nullptr;
+    const long n = std::strtol(env, &end, 10);
+    if (end != env && *end == '\0' && n > 0) return int(std::min<long>(n, kMaxThreads));
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? int(std::min<unsigned>(hardware, kMaxThreads)) : 1;
+}
+
+HRESULT Direct3DDevice8::SetThreadCount(UINT count) {
+  DeviceImpl& d = *impl_;
+  unsigned hardware = std::thread::hardware_concurrency();
+  if (hardware == 0) hardware = 1;
+  const int wanted = int(std::min<UINT>(count == 0 ? hardware : count, kMaxThreads));
+  if (wanted == d.pool.Threads()) return D3D_OK;
+  d.Flush();
+  d.pool.Resize(wanted);
+  return d.pool.Threads() == wanted ? D3D_OK : E_OUTOFMEMORY;
+}
+
+UINT Direct3DDevice8::GetThreadCount() const { return UINT(impl_->pool.Threads()); }
+
 BackBufferView Direct3DDevice8::BackBuffer() {
+  impl_->Flush();
   return {impl_->color.data(), impl_->width, impl_->height, impl_->pitch};
 }
 
-const uint16_t* Direct3DDevice8::DepthBuffer() const { return impl_->depth.empty() ? nullptr : impl_->depth.data(); }
+const uint16_t* Direct3DDevice8::DepthBuffer() const {
+  impl_->Flush();
+  return impl_->depth.empty() ? nullptr : impl_->depth.data();
+}
 
 bool Direct3DDevice8::InScene() const { return impl_->inScene; }
 
@@ -85,13 +116,30 @@ HRESULT Direct3DDevice8::BeginScene() {
 HRESULT Direct3DDevice8::EndScene() {
   if (!impl_->inScene) return D3DERR_INVALIDCALL;
   impl_->inScene = false;
+  impl_->Flush();
   return D3D_OK;
 }
 
 namespace {
 
+// The calling thread clears small targets alone: the workers' caches would
+// gain lines that its next read of the frame must fetch back. Large ones
+// are cleared in bands of at least kClearBand pixels.
+constexpr size_t kParallelClear = size_t(1) << 20;
+constexpr size_t kClearBand = size_t(1) << 18;
+
+void ClearWhole(DeviceImpl& d, bool target, uint16_t c565, bool depth, uint16_t d16) {
+  const size_t pixels = d.color.size();
+  const int bands = pixels < kParallelClear ? 1 : int(std::min<size_t>(size_t(d.pool.Threads()), pixels / kClearBand));
+  d.pool.Run(bands, [&](int band) {
+    const size_t begin = pixels * size_t(band) / size_t(bands), end = pixels * size_t(band + 1) / size_t(bands);
+    if (target) std::fill(d.color.data() + begin, d.color.data() + end, c565);
+    if (depth) std::fill(d.depth.data() + begin, d.depth.data() + end, d16);
+  });
+}
+
 template <class T>
-void FillRect(std::vector<T>& buffer, int pitch, const D3DRECT& r, T value) {
+void FillRect(PixelBuffer& buffer, int pitch, const D3DRECT& r, T value) {
   for (int y = r.y1; y < r.y2; ++y) std::fill_n(buffer.data() + size_t(y) * size_t(pitch) + size_t(r.x1), r.x2 - r.x1, value);
 }
 
@@ -112,10 +160,13 @@ HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
   const uint16_t c565 = ColorTo565(color);
   const uint16_t d16 = uint16_t(DepthToUnorm(z));
   if (count == 0) {
-    if (target) std::fill(d.color.begin(), d.color.end(), c565);
-    if (depth) std::fill(d.depth.begin(), d.depth.end(), d16);
+    // Done at once (the buffers may be read through pointers taken
+    // earlier), after the draws still queued, in bands of whole rows.
+    d.Flush();
+    ClearWhole(d, target, c565, depth, d16);
     return D3D_OK;
   }
+  d.Flush();
   for (DWORD i = 0; i < count; ++i) {
     const D3DRECT r = Intersect(rects[i], d.width, d.height);
     if (r.x1 >= r.x2 || r.y1 >= r.y2) continue;
@@ -130,6 +181,7 @@ HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
 HRESULT Direct3DDevice8::Present(const RECT*, const RECT*, HWND overrideWindow, const void*) {
   DeviceImpl& d = *impl_;
   PresentTarget* window = overrideWindow ? overrideWindow : d.params.hDeviceWindow;
+  d.Flush();
   if (window && d.width > 0) window->PresentFrame(d.color.data(), d.width, d.height, d.pitch);
   return D3D_OK;
 }

@@ -2,22 +2,42 @@
 // arrays a draw reuses, and the draw entry the public methods share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "platform/device/d3d8.h"
 #include "platform/device/device_state.h"
+#include "platform/device/frame_queue.h"
 #include "platform/device/pipeline.h"
 #include "platform/device/raster.h"
+#include "platform/device/worker_pool.h"
 
 constexpr UINT kMaxBackBufferSide = 8192;
+
+// Buffers start on a cache line, so that threads drawing neighbouring
+// tiles or bands share no line where the rows allow it.
+template <class T>
+struct CacheLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlign{64};
+  CacheLineAllocator() = default;
+  template <class U>
+  CacheLineAllocator(const CacheLineAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+  void deallocate(T* p, size_t) { ::operator delete(p, kAlign); }
+  template <class U>
+  bool operator==(const CacheLineAllocator<U>&) const { return true; }
+};
+using PixelBuffer = std::vector<uint16_t, CacheLineAllocator<uint16_t>>;
 
 struct DeviceImpl {
   D3DPRESENT_PARAMETERS params{};
   int width = 0, height = 0;
   int pitch = 0;                 // pixels per row of both buffers: width rounded up to 8
-  std::vector<uint16_t> color;   // R5G6B5
-  std::vector<uint16_t> depth;   // empty without a depth buffer
+  PixelBuffer color;   // R5G6B5
+  PixelBuffer depth;   // empty without a depth buffer
   Viewport viewport{};
   bool inScene = false;
   DeviceState state;
@@ -29,11 +49,17 @@ struct DeviceImpl {
   std::vector<uint32_t> stamp;
   uint32_t drawSerial = 0;
 
-  RasterTarget Target() {
-    const bool depthTest = state.zEnable && !depth.empty();
-    return {color.data(), depthTest ? depth.data() : nullptr, width, height, pitch};
-  }
+  // Draws wait in the queue until someone needs the pixels (Flush).
+  WorkerPool pool;
+  FrameQueue queue;
+
+  void Flush() { queue.Flush(pool, {color.data(), depth.empty() ? nullptr : depth.data()}); }
 };
+
+// The thread count a new device starts with: MC_THREADS when it holds a
+// positive number, otherwise one per hardware thread.
+int DefaultThreadCount();
+constexpr int kMaxThreads = 256;
 
 struct DrawCall {
   Direct3DVertexBuffer8* vertices;

@@ -1,4 +1,6 @@
 // The pipeline of one indexed draw: validate -> fetch + vertex -> clip -> raster.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -8,6 +10,16 @@
 #include "platform/device/vertex.h"
 
 namespace {
+
+// Work sizes: vertices per transform job, indices per check job, the
+// triangles of a setup job (one chunk) and the input triangles the queue
+// holds before it is flushed, which bounds its memory. Setup jobs are
+// sized to give each thread a few, within limits: every chunk costs each
+// tile a look at the flush.
+constexpr uint32_t kVertexJob = 512;
+constexpr size_t kIndexJob = 16384;
+constexpr size_t kMinTriangleJob = 256, kMaxTriangleJob = 8192;
+constexpr size_t kMaxPendingTriangles = size_t(1) << 18;
 
 uint32_t IndexSize(const Direct3DIndexBuffer8& b) {
   return b.format == D3DFMT_INDEX16 ? 2 : b.format == D3DFMT_INDEX32 ? 4 : 0;
@@ -75,33 +87,106 @@ HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& s
   return D3D_OK;
 }
 
-void DrawClipped(const RasterTarget& target, const RasterState& raster, const PixelRect& rect, const Viewport& vp,
-                 const PostVertex& a, const PostVertex& b, const PostVertex& c, uint32_t planes) {
+// Large draws: every vertex of the declared range is transformed, in
+// batches spread over the workers, while other jobs check the indices.
+// A vertex no index refers to is transformed for nothing and never drawn.
+template <class Index>
+HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
+  const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
+  const uint8_t* first = c.vertices->bytes.data() + (uint64_t(c.baseVertex) + c.minIndex) * c.stride;
+  const size_t count = size_t(c.primCount) * 3;
+  const int vertexJobs = int((c.numVertices + kVertexJob - 1) / kVertexJob);
+  const int indexJobs = int((count + kIndexJob - 1) / kIndexJob);
+  std::atomic<bool> bad{false};
+  d.pool.Run(vertexJobs + indexJobs, [&](int job) {
+    if (job < vertexJobs) {
+      const uint32_t begin = uint32_t(job) * kVertexJob, end = std::min(begin + kVertexJob, c.numVertices);
+      for (uint32_t v = begin; v < end; ++v) ProcessVertex(stage, first + uint64_t(v) * c.stride, &d.post[v]);
+      return;
+    }
+    const size_t begin = size_t(job - vertexJobs) * kIndexJob, end = std::min(begin + kIndexJob, count);
+    for (size_t i = begin; i < end; ++i) {
+      const uint32_t index = IndexAt<Index>(indices, i);
+      if (index < c.minIndex || index - c.minIndex >= c.numVertices) bad.store(true, std::memory_order_relaxed);
+    }
+  });
+  return bad.load() ? D3DERR_INVALIDCALL : D3D_OK;
+}
+
+template <class Index>
+HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
+  const bool wide = d.pool.Threads() > 1 && c.numVertices >= 2 * kVertexJob &&
+                    uint64_t(c.primCount) * 3 >= c.numVertices;
+  return wide ? TransformRange<Index>(d, c, stage) : FetchAndTransform<Index>(d, c, stage);
+}
+
+void SetupClipped(const Viewport& vp, DWORD cullMode, const PostVertex& a, const PostVertex& b, const PostVertex& c,
+                  uint32_t planes, const TileGrid& grid, TriangleChunk* chunk) {
   ClipVertex polygon[kMaxClipVertices];
   const int count = ClipTriangle(a.clip, b.clip, c.clip, planes, vp.guard, polygon);
   ScreenVertex screen[kMaxClipVertices];
   for (int i = 0; i < count; ++i)
     if (!ProjectVertex(polygon[i], vp, &screen[i])) return;
-  for (int i = 1; i + 1 < count; ++i) DrawTriangle(target, raster, rect, screen[0], screen[i], screen[i + 1]);
+  TriangleSetup t;
+  for (int i = 1; i + 1 < count; ++i)
+    if (SetupTriangle(screen[0], screen[i], screen[i + 1], cullMode, &t)) chunk->Add(t, grid);
 }
 
+// Sets up triangles [begin, end) of the draw into one chunk and bins it.
 template <class Index>
-void DrawTriangles(DeviceImpl& d, const DrawCall& c, const RasterState& raster) {
-  const RasterTarget target = d.Target();
-  const PixelRect rect{0, 0, d.width, d.height};
+void SetupTriangles(const DeviceImpl& d, const DrawCall& c, DWORD cullMode, size_t begin, size_t end,
+                    TriangleChunk* chunk) {
+  const TileGrid& grid = d.queue.Grid();
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
-  for (size_t t = 0; t < c.primCount; ++t) {
-    const PostVertex& a = d.post[IndexAt<Index>(indices, 3 * t) - c.minIndex];
-    const PostVertex& b = d.post[IndexAt<Index>(indices, 3 * t + 1) - c.minIndex];
-    const PostVertex& e = d.post[IndexAt<Index>(indices, 3 * t + 2) - c.minIndex];
+  TriangleSetup t;
+  for (size_t i = begin; i < end; ++i) {
+    const PostVertex& a = d.post[IndexAt<Index>(indices, 3 * i) - c.minIndex];
+    const PostVertex& b = d.post[IndexAt<Index>(indices, 3 * i + 1) - c.minIndex];
+    const PostVertex& e = d.post[IndexAt<Index>(indices, 3 * i + 2) - c.minIndex];
     if (a.outcode & b.outcode & e.outcode & kOutsideView) continue;
     const uint32_t any = a.outcode | b.outcode | e.outcode;
     if (any & kOutInvalid) continue;
     if (any & kNeedsClip)
-      DrawClipped(target, raster, rect, d.viewport, a, b, e, any);
-    else
-      DrawTriangle(target, raster, rect, a.screen, b.screen, e.screen);
+      SetupClipped(d.viewport, cullMode, a, b, e, any, grid, chunk);
+    else if (SetupTriangle(a.screen, b.screen, e.screen, cullMode, &t))
+      chunk->Add(t, grid);
   }
+  chunk->Bin(grid);
+}
+
+// Queues the draw's triangles in pieces the queue can hold, flushing in
+// between; each piece is one batch of chunks set up in parallel.
+template <class Index>
+HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch) {
+  for (size_t start = 0; start < c.primCount; start += kMaxPendingTriangles) {
+    const size_t piece = std::min(size_t(c.primCount) - start, kMaxPendingTriangles);
+    if (d.queue.PendingInput() + piece > kMaxPendingTriangles) d.Flush();
+    uint32_t index;
+    size_t first;
+    const size_t perJob =
+        std::clamp(piece / (size_t(d.pool.Threads()) * 4), kMinTriangleJob, kMaxTriangleJob);
+    const size_t chunks = (piece + perJob - 1) / perJob;
+    if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, piece, perJob, &first)) return E_OUTOFMEMORY;
+    d.pool.Run(int(chunks), [&](int j) {
+      const size_t begin = start + size_t(j) * perJob, end = std::min(begin + perJob, start + piece);
+      SetupTriangles<Index>(d, c, batch.raster.cullMode, begin, end, &d.queue.Chunk(first + size_t(j)));
+    });
+    for (size_t j = 0; j < chunks; ++j)
+      if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;
+  }
+  return D3D_OK;
+}
+
+template <class Index>
+HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage) {
+  const HRESULT hr = Transform<Index>(d, call, stage);
+  if (FAILED(hr)) return hr;
+  const DeviceState& s = d.state;
+  DrawBatch batch;
+  batch.raster = MakeRasterState(s.cullMode, s.textures[0].get(), s.magFilter, s.minFilter);
+  batch.depthTest = s.zEnable && !d.depth.empty();
+  if (batch.raster.mode != ShadeMode::kDiffuse) batch.texture = s.textures[0];
+  return QueueTriangles<Index>(d, call, batch);
 }
 
 }  // namespace
@@ -114,15 +199,5 @@ HRESULT ExecuteDraw(DeviceImpl& d, const DrawCall& call) {
 
   VertexStage stage;
   PrepareVertexStage(d.state, layout, d.viewport, &stage);
-  const bool wide = call.indices->format == D3DFMT_INDEX32;
-  hr = wide ? FetchAndTransform<uint32_t>(d, call, stage) : FetchAndTransform<uint16_t>(d, call, stage);
-  if (FAILED(hr)) return hr;
-
-  const DeviceState& s = d.state;
-  const RasterState raster = MakeRasterState(s.cullMode, s.textures[0].get(), s.magFilter, s.minFilter);
-  if (wide)
-    DrawTriangles<uint32_t>(d, call, raster);
-  else
-    DrawTriangles<uint16_t>(d, call, raster);
-  return D3D_OK;
+  return call.indices->format == D3DFMT_INDEX32 ? Draw<uint32_t>(d, call, stage) : Draw<uint16_t>(d, call, stage);
 }

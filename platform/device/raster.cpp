@@ -220,7 +220,11 @@ void Rasterise(const TriangleSetup& t, const RasterTarget& rt, const RasterState
 void DrawTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const ScreenVertex& v0,
                   const ScreenVertex& v1, const ScreenVertex& v2) {
   TriangleSetup t;
-  if (!SetupTriangle(v0, v1, v2, state.cullMode, &t)) return;
+  if (SetupTriangle(v0, v1, v2, state.cullMode, &t)) RasteriseTriangle(target, state, rect, t);
+}
+
+void RasteriseTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
+                       const TriangleSetup& t) {
   switch (state.mode) {
     case ShadeMode::kDiffuse: Rasterise<ShadeMode::kDiffuse>(t, target, state, rect); break;
     case ShadeMode::kPoint: Rasterise<ShadeMode::kPoint>(t, target, state, rect); break;

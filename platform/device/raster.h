@@ -3,6 +3,8 @@
 //
 //   RasterState rs = MakeRasterState(...);            // once per draw
 //   DrawTriangle(target, rs, rect, v0, v1, v2);      // per screen triangle
+// or, to set a triangle up once and draw it tile by tile:
+//   if (SetupTriangle(v0, v1, v2, rs.cullMode, &t)) RasteriseTriangle(target, rs, tile, t);
 //
 // A pixel's coverage, depth and colour depend only on its position and the
 // triangle, never on the order pixels are visited or on `rect`, so the
@@ -68,6 +70,9 @@ RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture,
 
 void DrawTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const ScreenVertex& v0,
                   const ScreenVertex& v1, const ScreenVertex& v2);
+// The pixels of a triangle already set up, inside `rect`.
+void RasteriseTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
+                       const TriangleSetup& t);
 
 // --- Block traversal -------------------------------------------------------
 

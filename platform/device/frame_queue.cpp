@@ -1,0 +1,219 @@
+// The deferred frame: triangle chunks indexed by tile, and the flush that
+// draws the tiles on the worker pool.
+#include "platform/device/frame_queue.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/device/worker_pool.h"
+
+namespace {
+
+// Below this much work (the triangles' bounds in pixels) waking the
+// workers costs more than it saves: the calling thread draws the tiles.
+constexpr uint64_t kParallelWork = 4096;
+
+struct Span {
+  int x0, y0, x1, y1;  // inclusive
+};
+
+// A triangle's bounds on screen, in pixels; false when it misses the screen.
+bool ScreenBounds(const TriangleSetup& t, const TileGrid& g, Span* s) {
+  *s = {std::max(t.minX, 0), std::max(t.minY, 0), std::min(t.maxX, g.width - 1), std::min(t.maxY, g.height - 1)};
+  return s->x0 <= s->x1 && s->y0 <= s->y1;
+}
+
+// The tiles under a triangle that touches the screen.
+Span TilesUnder(const TriangleSetup& t, const TileGrid& g) {
+  Span s;
+  ScreenBounds(t, g, &s);
+  return {s.x0 / kTileSize, s.y0 / kTileSize, s.x1 / kTileSize, s.y1 / kTileSize};
+}
+
+}  // namespace
+
+PixelRect TileGrid::Tile(int index) const {
+  const int x = (index % columns) * kTileSize, y = (index / columns) * kTileSize;
+  return {x, y, std::min(x + kTileSize, width), std::min(y + kTileSize, height)};
+}
+
+// --- Chunks -------------------------------------------------------------------
+
+bool TriangleChunk::Reset(uint32_t batchIndex, size_t inputTriangles) {
+  batch = batchIndex;
+  triangles.clear();
+  order.clear();
+  tileStart.clear();
+  tileArea.clear();
+  area = 0;
+  failed = false;
+  // Room for every input triangle up front, so that setup jobs rarely grow
+  // the array and frames soon stop allocating; clipping may still add more.
+  try {
+    if (triangles.capacity() < inputTriangles) triangles.reserve(inputTriangles + inputTriangles / 2 + 8);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void TriangleChunk::Add(const TriangleSetup& t, const TileGrid& grid) {
+  Span s;
+  if (failed || !ScreenBounds(t, grid, &s)) return;
+  try {
+    triangles.push_back(t);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    return;
+  }
+  area += uint64_t(s.x1 - s.x0 + 1) * uint64_t(s.y1 - s.y0 + 1);
+}
+
+// A counting sort by tile: counts go one place ahead, an exclusive prefix
+// sum turns them into starts, and filling moves each start to its end,
+// which is the next tile's start.
+void TriangleChunk::Bin(const TileGrid& grid) {
+  if (failed) triangles.clear();
+  const size_t tiles = size_t(grid.Count());
+  try {
+    tileStart.assign(tiles + 1, 0);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    triangles.clear();
+    return;
+  }
+  try {
+    tileArea.assign(tiles, 0);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    triangles.clear();
+    tileStart.assign(tileStart.size(), 0u);
+    return;
+  }
+  size_t total = 0;
+  for (const TriangleSetup& t : triangles) {
+    Span px;
+    ScreenBounds(t, grid, &px);
+    const Span s = TilesUnder(t, grid);
+    for (int ty = s.y0; ty <= s.y1; ++ty) {
+      const int rows = std::min(px.y1, ty * kTileSize + kTileSize - 1) - std::max(px.y0, ty * kTileSize) + 1;
+      for (int tx = s.x0; tx <= s.x1; ++tx) {
+        const size_t tile = size_t(ty) * size_t(grid.columns) + size_t(tx);
+        const int columns = std::min(px.x1, tx * kTileSize + kTileSize - 1) - std::max(px.x0, tx * kTileSize) + 1;
+        ++tileStart[tile + 1];
+        tileArea[tile] += uint32_t(rows * columns);
+      }
+    }
+    total += size_t(s.x1 - s.x0 + 1) * size_t(s.y1 - s.y0 + 1);
+  }
+  uint32_t sum = 0;
+  for (size_t i = 1; i <= tiles; ++i) {
+    const uint32_t count = tileStart[i];
+    tileStart[i] = sum;
+    sum += count;
+  }
+  try {
+    // Headroom, so that a scene that moves soon stops growing the index.
+    if (order.capacity() < total) order.reserve(std::max(total * 2, tiles * 2));
+    order.resize(total);
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    triangles.clear();
+    std::fill(tileStart.begin(), tileStart.end(), 0u);
+    std::fill(tileArea.begin(), tileArea.end(), 0u);
+    return;
+  }
+  for (uint32_t i = 0; i < uint32_t(triangles.size()); ++i) {
+    const Span s = TilesUnder(triangles[i], grid);
+    for (int ty = s.y0; ty <= s.y1; ++ty)
+      for (int tx = s.x0; tx <= s.x1; ++tx) order[tileStart[size_t(ty) * size_t(grid.columns) + size_t(tx) + 1]++] = i;
+  }
+}
+
+// --- Queue --------------------------------------------------------------------
+
+void FrameQueue::Configure(int width, int height, int pitch) {
+  grid_.width = width;
+  grid_.height = height;
+  grid_.pitch = pitch;
+  grid_.columns = (width + kTileSize - 1) / kTileSize;
+  grid_.rows = (height + kTileSize - 1) / kTileSize;
+  tileWork_.assign(size_t(grid_.Count()), 0);
+  jobOrder_.assign(size_t(grid_.Count()), 0);
+}
+
+bool FrameQueue::AddBatch(const DrawBatch& batch, uint32_t* index) {
+  try {
+    if (batchCount_ == batches_.size()) batches_.emplace_back();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  batches_[batchCount_] = batch;
+  *index = uint32_t(batchCount_++);
+  return true;
+}
+
+bool FrameQueue::AddChunks(uint32_t batch, size_t inputTriangles, size_t perChunk, size_t* first) {
+  const size_t count = (inputTriangles + perChunk - 1) / perChunk;
+  try {
+    if (chunkCount_ + count > chunks_.size()) chunks_.resize(chunkCount_ + count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const size_t input = std::min(inputTriangles - i * perChunk, perChunk);
+    if (!chunks_[chunkCount_ + i].Reset(batch, input)) return false;
+  }
+  *first = chunkCount_;
+  chunkCount_ += count;
+  pendingInput_ += inputTriangles;
+  return true;
+}
+
+void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
+  const PixelRect drawn = grid_.Tile(tile);
+  for (size_t c = 0; c < chunkCount_; ++c) {
+    const TriangleChunk& chunk = chunks_[c];
+    if (chunk.tileStart.empty()) continue;
+    const uint32_t begin = chunk.tileStart[size_t(tile)], end = chunk.tileStart[size_t(tile) + 1];
+    if (begin == end) continue;
+    const DrawBatch& batch = batches_[chunk.batch];
+    const RasterTarget target{buffers.color, batch.depthTest ? buffers.depth : nullptr, grid_.width, grid_.height,
+                              grid_.pitch};
+    for (uint32_t e = begin; e < end; ++e) RasteriseTriangle(target, batch.raster, drawn, chunk.triangles[chunk.order[e]]);
+  }
+}
+
+// Tiles with nothing to draw are skipped; the busiest are handed out first,
+// so that no thread starts a large tile when the others are done.
+void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
+  if (chunkCount_ == 0) return;
+  const int tiles = grid_.Count();
+  uint64_t work = 0;
+  std::fill(tileWork_.begin(), tileWork_.end(), 0u);
+  for (size_t c = 0; c < chunkCount_; ++c) {
+    const TriangleChunk& chunk = chunks_[c];
+    work += chunk.area;
+    if (chunk.tileArea.empty()) continue;
+    for (int t = 0; t < tiles; ++t) tileWork_[size_t(t)] += chunk.tileArea[size_t(t)];
+  }
+  size_t jobs = 0;
+  const uint32_t heavy = kTileSize * kTileSize / 2;
+  for (int t = 0; t < tiles; ++t)
+    if (tileWork_[size_t(t)] >= heavy) jobOrder_[jobs++] = t;
+  for (int t = 0; t < tiles; ++t)
+    if (tileWork_[size_t(t)] > 0 && tileWork_[size_t(t)] < heavy) jobOrder_[jobs++] = t;
+  if (work < kParallelWork) {
+    for (size_t j = 0; j < jobs; ++j) DrawTile(jobOrder_[j], buffers);
+  } else {
+    pool.Run(int(jobs), [&](int j) { DrawTile(jobOrder_[size_t(j)], buffers); });
+  }
+  Reset();
+}
+
+void FrameQueue::Reset() {
+  for (size_t i = 0; i < batchCount_; ++i) batches_[i].texture.reset();
+  batchCount_ = 0;
+  chunkCount_ = 0;
+  pendingInput_ = 0;
+}

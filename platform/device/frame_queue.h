@@ -1,0 +1,99 @@
+// The frame's deferred work (internal): the triangles drawn since the last
+// flush, set up and sorted by screen tile.
+//
+//   queue.Configure(width, height, pitch);             // once per device
+//   queue.AddBatch(batch, &b);                         // once per draw (or piece of one)
+//   queue.AddChunks(b, triangles, perChunk, &first);   // chunks the draw's setup jobs fill
+//   ... Chunk(first + j).Add(setup) ..., Chunk(first + j).Bin(queue.Grid());
+//   queue.Flush(pool, buffers);                        // before anyone reads the buffers
+//
+// Flush draws every tile independently: each chunk's triangles for that
+// tile in the order they were drawn. A pixel's result
+// depends only on its position and that order, so the frame is the same
+// whatever the number of threads or the order tiles are taken in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/device/d3d8.h"
+#include "platform/device/raster.h"
+
+class WorkerPool;
+
+// Tiles are whole 8-pixel blocks wide (raster.h), so tiles drawn at the
+// same time never share a block row.
+constexpr int kTileSize = 32;
+static_assert(kTileSize % kBlockSize == 0);
+
+struct TileGrid {
+  int columns = 0, rows = 0;
+  int width = 0, height = 0;  // the drawable pixels
+  int pitch = 0;
+  int Count() const { return columns * rows; }
+  PixelRect Tile(int index) const;
+};
+
+// The draw-time state the raster needs; the texture reference keeps the
+// texels the raster state points at alive until the flush.
+struct DrawBatch {
+  RasterState raster{};
+  bool depthTest = false;
+  Ref<Direct3DBaseTexture8> texture;
+};
+
+// Triangles set up by one job of one draw, and their index by tile.
+struct TriangleChunk {
+  uint32_t batch = 0;
+  std::vector<TriangleSetup> triangles;
+  std::vector<uint32_t> tileStart;  // grid.Count() + 1 offsets into `order`
+  std::vector<uint32_t> order;      // triangle indices grouped by tile, in draw order within each
+  std::vector<uint32_t> tileArea;   // per tile: the pixels of the triangles' bounds inside it
+  uint64_t area = 0;                // sum of the triangles' on-screen bounds, an estimate of the work
+  bool failed = false;              // out of memory while filling: the chunk is dropped
+
+  // False when there is no memory for `inputTriangles`.
+  bool Reset(uint32_t batchIndex, size_t inputTriangles);
+  // Keeps a triangle that touches the screen.
+  void Add(const TriangleSetup& t, const TileGrid& grid);
+  // Builds the tile index once every triangle is in.
+  void Bin(const TileGrid& grid);
+};
+
+struct FrameBuffers {
+  uint16_t* color;
+  uint16_t* depth;  // null without a depth buffer
+};
+
+class FrameQueue {
+ public:
+  void Configure(int width, int height, int pitch);
+  const TileGrid& Grid() const { return grid_; }
+
+  bool HasTriangles() const { return chunkCount_ > 0; }
+  // Input triangles handed to chunks since the last flush.
+  size_t PendingInput() const { return pendingInput_; }
+
+  // Both return false (and add nothing) when memory runs out.
+  bool AddBatch(const DrawBatch& batch, uint32_t* index);
+  // Chunks for `inputTriangles` of one batch, `perChunk` to a chunk.
+  bool AddChunks(uint32_t batch, size_t inputTriangles, size_t perChunk, size_t* first);
+  TriangleChunk& Chunk(size_t i) { return chunks_[i]; }
+
+  // Draws everything pending into `buffers` and empties the queue.
+  void Flush(WorkerPool& pool, const FrameBuffers& buffers);
+
+ private:
+  void DrawTile(int tile, const FrameBuffers& buffers) const;
+  void Reset();
+
+  TileGrid grid_;
+  std::vector<DrawBatch> batches_;
+  size_t batchCount_ = 0;
+  std::vector<TriangleChunk> chunks_;
+  size_t chunkCount_ = 0;
+  size_t pendingInput_ = 0;
+  std::vector<uint32_t> tileWork_;  // per tile, summed over the chunks at a flush
+  std::vector<int> jobOrder_;       // the tiles to draw, busiest first
+};
