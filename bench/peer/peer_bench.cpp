@@ -90,7 +90,10 @@ std::vector<std::string> Notes(GlReference* gl, const Options& o) {
   const char* env = std::getenv("LP_NUM_THREADS");
   std::vector<std::string> notes;
   notes.push_back("machine: " + std::to_string(std::thread::hardware_concurrency()) + " logical processors");
-  notes.push_back("ours: the software device, one thread (the device has no thread setting)");
+  const char* ours = std::getenv("MC_THREADS");
+  notes.push_back("ours: the software device, " +
+                  (ours ? std::string("MC_THREADS=") + ours + " from the environment"
+                        : std::to_string(std::thread::hardware_concurrency()) + " threads (its default)"));
   notes.push_back("peer: " + gl->Renderer() + " through OSMesa, " +
                   (threads >= 0 ? std::to_string(threads) : std::string("an unknown number of")) +
                   " rasteriser threads (" +

@@ -1,0 +1,225 @@
+// Threads: frames are the same bits whatever the thread count, and queued
+// draws keep their order with writes made through BackBuffer().
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/device/device_fixture.h"
+
+namespace {
+
+struct LitVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  float u, v;
+};
+constexpr DWORD kLitFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+constexpr D3DMATRIX kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+D3DMATRIX Perspective(float aspect) {
+  D3DMATRIX p{};
+  const float zn = 0.5f, zf = 50.0f;
+  p.m[0][0] = 1.2f / aspect;
+  p.m[1][1] = 1.2f;
+  p.m[2][2] = zf / (zf - zn);
+  p.m[2][3] = 1;
+  p.m[3][2] = -zn * zf / (zf - zn);
+  return p;
+}
+
+D3DMATRIX Turn(float angle, float dz) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  return {{{c, 0.3f * s, -s, 0}, {0, 1, 0, 0}, {s, -0.3f * c, c, 0}, {0, 0, dz, 1}}};
+}
+
+// Draws `vertices` (of `stride` bytes, format `fvf`) through fresh buffers.
+HRESULT DrawList(Direct3DDevice8* device, const void* vertices, UINT count, UINT stride, DWORD fvf,
+                 const std::vector<uint32_t>& indices) {
+  Ref<Direct3DVertexBuffer8> vb;
+  Ref<Direct3DIndexBuffer8> ib;
+  HRESULT hr = device->CreateVertexBuffer(count * stride, 0, fvf, D3DPOOL_MANAGED, &vb);
+  if (SUCCEEDED(hr)) hr = D3DVertexBuffer8SetData(vb.get(), 0, count * stride, 0, vertices);
+  const UINT bytes = UINT(indices.size() * 4);
+  if (SUCCEEDED(hr)) hr = device->CreateIndexBuffer(bytes, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &ib);
+  if (SUCCEEDED(hr)) hr = D3DIndexBuffer8SetData(ib.get(), 0, bytes, 0, indices.data());
+  if (FAILED(hr)) return hr;
+  return device->DrawIndexedWithFormat(vb.get(), stride, fvf, ib.get(), 0, count, 0, UINT(indices.size() / 3));
+}
+
+// A coloured cube close enough to the camera that the near plane cuts it.
+HRESULT DrawCube(DeviceFixture& f, float aspect) {
+  std::vector<ColorVertex> v;
+  for (int i = 0; i < 8; ++i)
+    v.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f,
+                 0xFF000000u | uint32_t(i * 0x1F3A5B), float(i & 1), float(i >> 1 & 1)});
+  const std::vector<uint32_t> faces = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+  f.device->SetTransform(D3DTS_PROJECTION, Perspective(aspect));
+  f.device->SetTransform(D3DTS_WORLD, Turn(0.7f, 1.6f));
+  f.device->SetRenderState(D3DRS_LIGHTING, 0);
+  return DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, faces);
+}
+
+// A lit, bilinear-textured wavy sheet of 64 x 64 vertices: enough for the
+// transform and the setup to be split between threads.
+HRESULT DrawLitSheet(DeviceFixture& f, Direct3DTexture8* texture) {
+  constexpr int kSide = 64;
+  std::vector<LitVertex> v;
+  for (int j = 0; j < kSide; ++j)
+    for (int i = 0; i < kSide; ++i) {
+      const float x = float(i) / (kSide - 1) * 4 - 2, y = float(j) / (kSide - 1) * 4 - 2;
+      const float z = 0.3f * std::sin(3 * x) * std::cos(2 * y);
+      v.push_back({x, y, z, -0.9f * std::cos(3 * x), 0.6f * std::sin(2 * y), -1, x * 1.7f, y * 2.3f});
+    }
+  std::vector<uint32_t> idx;
+  for (uint32_t j = 0; j + 1 < kSide; ++j)
+    for (uint32_t i = 0; i + 1 < kSide; ++i) {
+      const uint32_t a = j * kSide + i;
+      idx.insert(idx.end(), {a, a + kSide, a + 1, a + 1, a + kSide, a + kSide + 1});
+    }
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1, 0.9f, 0.8f, 1};
+  light.Ambient = {0.1f, 0.1f, 0.2f, 1};
+  light.Direction = {0.3f, -0.5f, 0.8f};
+  D3DMATERIAL8 material{};
+  material.Diffuse = material.Ambient = {0.9f, 0.7f, 1.0f, 1};
+  f.device->SetLight(0, light);
+  f.device->LightEnable(0, 1);
+  f.device->SetMaterial(material);
+  f.device->SetRenderState(D3DRS_LIGHTING, 1);
+  f.device->SetRenderState(D3DRS_AMBIENT, 0x00303030);
+  f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  f.device->SetTexture(0, texture);
+  f.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  f.device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  f.device->SetTransform(D3DTS_WORLD, Turn(-0.4f, 4.0f));
+  const HRESULT hr = DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(LitVertex), kLitFvf, idx);
+  f.device->SetTexture(0, nullptr);
+  f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  return hr;
+}
+
+// Thousands of small overlapping triangles at scattered depths, in screen pixels.
+HRESULT DrawConfetti(DeviceFixture& f, int count) {
+  f.device->SetTransform(D3DTS_WORLD, kIdentity);
+  f.device->SetTransform(D3DTS_PROJECTION, kIdentity);
+  f.device->SetRenderState(D3DRS_LIGHTING, 0);
+  f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  std::vector<ColorVertex> v;
+  for (int t = 0; t < count; ++t) {
+    const float cx = float(next() % 3400) / 10.0f - 2.0f, cy = float(next() % 2600) / 10.0f - 2.0f;
+    const float z = float(next() % 1000) / 1000.0f;
+    const D3DCOLOR color = 0xFF000000u | next();
+    for (int k = 0; k < 3; ++k)
+      v.push_back(f.At(cx + float(next() % 90) / 10.0f, cy + float(next() % 90) / 10.0f, z, color ^ uint32_t(k * 0x3355)));
+  }
+  std::vector<uint32_t> idx(v.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint32_t(i);
+  const HRESULT hr = DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, idx);
+  f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  return hr;
+}
+
+uint16_t ColorTo565Test(D3DCOLOR c) {
+  const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+  return uint16_t((r * 31 + 127) / 255 << 11 | (g * 63 + 127) / 255 << 5 | (b * 31 + 127) / 255);
+}
+
+Ref<Direct3DTexture8> Checker() {
+  Ref<Direct3DTexture8> t = MakeRef<Direct3DTexture8>();
+  t->levels.resize(1);
+  t->levels[0].width = 16;
+  t->levels[0].height = 8;
+  for (uint32_t i = 0; i < 16 * 8; ++i) t->levels[0].texels.push_back(0xFF000000u | (i * 0x0A1B2Cu & 0xFFFFFFu));
+  return t;
+}
+
+// One frame of every scene (on a size that is no whole number of tiles),
+// then the presented colour and the depth buffer.
+std::vector<uint16_t> RenderAll(UINT threads) {
+  constexpr int kW = 333, kH = 257;
+  DeviceFixture f(kW, kH);
+  EXPECT_EQ(f.device->SetThreadCount(threads), D3D_OK);
+  EXPECT_EQ(f.device->GetThreadCount(), threads);
+  const Ref<Direct3DTexture8> texture = Checker();
+  const float aspect = float(kW) / float(kH);
+  f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+  f.device->BeginScene();
+  EXPECT_EQ(DrawLitSheet(f, texture.get()), D3D_OK);
+  EXPECT_EQ(DrawCube(f, aspect), D3D_OK);
+  EXPECT_EQ(DrawConfetti(f, 6000), D3D_OK);
+  f.device->EndScene();
+  f.Present();
+  std::vector<uint16_t> bytes = f.target.frame;
+  const uint16_t* depth = f.device->DepthBuffer();
+  bytes.insert(bytes.end(), depth, depth + size_t(f.device->BackBuffer().pitch) * kH);
+  return bytes;
+}
+
+TEST(Threads, FramesAreTheSameWhateverTheCount) {
+  const std::vector<uint16_t> one = RenderAll(1);
+  // The scenes cover much of the frame, so the comparison means something.
+  const uint16_t background = ColorTo565Test(0xFF102030);
+  int drawn = 0;
+  for (int i = 0; i < 333 * 257; ++i) drawn += one[size_t(i)] != background;
+  ASSERT_GT(drawn, 333 * 257 / 3);
+  for (UINT threads : {2u, 3u, 8u}) EXPECT_EQ(RenderAll(threads), one) << threads << " threads";
+}
+
+// More triangles in one draw than the queue holds: it is drawn in pieces,
+// flushed in between, to the same bits.
+TEST(Threads, DrawLargerThanTheQueue) {
+  auto render = [](UINT threads) {
+    DeviceFixture f(160, 120);
+    f.device->SetThreadCount(threads);
+    f.device->BeginScene();
+    EXPECT_EQ(DrawConfetti(f, 300000), D3D_OK);
+    f.device->EndScene();
+    f.Present();
+    return f.target.frame;
+  };
+  EXPECT_EQ(render(4), render(1));
+}
+
+TEST(Threads, CountSetting) {
+  DeviceFixture f(8, 8);
+  EXPECT_GE(f.device->GetThreadCount(), 1u);
+  EXPECT_EQ(f.device->SetThreadCount(0), D3D_OK);  // one per hardware thread
+  EXPECT_GE(f.device->GetThreadCount(), 1u);
+  EXPECT_EQ(f.device->SetThreadCount(100000), D3D_OK);  // capped
+  EXPECT_LE(f.device->GetThreadCount(), 256u);
+}
+
+// Writes through BackBuffer() land over the draws made before it and under
+// the draws made after it, however the draws are queued.
+TEST(Threads, BackBufferWritesKeepTheirPlaceAmongDraws) {
+  for (UINT threads : {1u, 4u}) {
+    DeviceFixture f(64, 64);
+    f.device->SetThreadCount(threads);
+    f.device->BeginScene();
+    const std::vector<ColorVertex> full = {f.At(0, 0, 0.5f, 0xFFFF0000), f.At(64, 0, 0.5f, 0xFFFF0000),
+                                           f.At(0, 64, 0.5f, 0xFFFF0000), f.At(64, 64, 0.5f, 0xFFFF0000)};
+    f.Upload(full.data(), UINT(full.size() * sizeof full[0]), {0, 1, 2, 2, 1, 3});
+    f.device->SetStreamSource(0, f.vb.get(), sizeof(ColorVertex));
+    ASSERT_EQ(f.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    BackBufferView view = f.device->BackBuffer();
+    view.pixels[5 * view.pitch + 5] = kWhite565;
+    view.pixels[40 * view.pitch + 40] = kWhite565;
+    const std::vector<ColorVertex> corner = {f.At(32, 32, 0.1f, 0xFF0000FF), f.At(64, 32, 0.1f, 0xFF0000FF),
+                                             f.At(32, 64, 0.1f, 0xFF0000FF)};
+    ASSERT_EQ(f.Upload(corner.data(), UINT(corner.size() * sizeof corner[0]), {0, 1, 2}), D3D_OK);
+    f.device->SetStreamSource(0, f.vb.get(), sizeof(ColorVertex));
+    ASSERT_EQ(f.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3D_OK);
+    f.device->EndScene();
+    EXPECT_EQ(f.Pixel(5, 5), kWhite565) << threads;
+    EXPECT_EQ(f.Pixel(40, 40), kBlue565) << threads;
+    EXPECT_EQ(f.Pixel(20, 20), kRed565) << threads;
+  }
+}
+
+}  // namespace
