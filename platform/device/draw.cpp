@@ -17,7 +17,8 @@ namespace {
 // sized to give each thread a few, within limits: every chunk costs each
 // tile a look at the flush.
 constexpr uint32_t kVertexJob = 512;
-constexpr size_t kIndexJob = 16384;
+constexpr uint32_t kParallelVertices = 1024;  // fewer are transformed by the calling thread
+constexpr size_t kIndexJob = 8192;
 constexpr size_t kMinTriangleJob = 256, kMaxTriangleJob = 8192;
 constexpr size_t kMaxPendingTriangles = size_t(1) << 18;
 
@@ -87,35 +88,40 @@ HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& s
   return D3D_OK;
 }
 
-// Large draws: every vertex of the declared range is transformed, in
-// batches spread over the workers, while other jobs check the indices.
-// A vertex no index refers to is transformed for nothing and never drawn.
+// Large draws, in two passes spread over the workers: index jobs check the
+// indices and stamp the vertices they name, then vertex jobs transform the
+// stamped vertices of their slice of the range. Subsets of one mesh often
+// declare overlapping ranges, so only named vertices are transformed.
 template <class Index>
 HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
   const uint8_t* first = c.vertices->bytes.data() + (uint64_t(c.baseVertex) + c.minIndex) * c.stride;
   const size_t count = size_t(c.primCount) * 3;
-  const int vertexJobs = int((c.numVertices + kVertexJob - 1) / kVertexJob);
-  const int indexJobs = int((count + kIndexJob - 1) / kIndexJob);
+  const uint32_t serial = NextSerial(d);
   std::atomic<bool> bad{false};
-  d.pool.Run(vertexJobs + indexJobs, [&](int job) {
-    if (job < vertexJobs) {
-      const uint32_t begin = uint32_t(job) * kVertexJob, end = std::min(begin + kVertexJob, c.numVertices);
-      for (uint32_t v = begin; v < end; ++v) ProcessVertex(stage, first + uint64_t(v) * c.stride, &d.post[v]);
-      return;
-    }
-    const size_t begin = size_t(job - vertexJobs) * kIndexJob, end = std::min(begin + kIndexJob, count);
+  d.pool.Run(int((count + kIndexJob - 1) / kIndexJob), [&](int job) {
+    const size_t begin = size_t(job) * kIndexJob, end = std::min(begin + kIndexJob, count);
     for (size_t i = begin; i < end; ++i) {
-      const uint32_t index = IndexAt<Index>(indices, i);
-      if (index < c.minIndex || index - c.minIndex >= c.numVertices) bad.store(true, std::memory_order_relaxed);
+      const uint32_t index = IndexAt<Index>(indices, i), slot = index - c.minIndex;
+      if (index < c.minIndex || slot >= c.numVertices) {
+        bad.store(true, std::memory_order_relaxed);
+        return;
+      }
+      std::atomic_ref<uint32_t>(d.stamp[slot]).store(serial, std::memory_order_relaxed);
     }
   });
-  return bad.load() ? D3DERR_INVALIDCALL : D3D_OK;
+  if (bad.load()) return D3DERR_INVALIDCALL;
+  d.pool.Run(int((c.numVertices + kVertexJob - 1) / kVertexJob), [&](int job) {
+    const uint32_t begin = uint32_t(job) * kVertexJob, end = std::min(begin + kVertexJob, c.numVertices);
+    for (uint32_t v = begin; v < end; ++v)
+      if (d.stamp[v] == serial) ProcessVertex(stage, first + uint64_t(v) * c.stride, &d.post[v]);
+  });
+  return D3D_OK;
 }
 
 template <class Index>
 HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
-  const bool wide = d.pool.Threads() > 1 && c.numVertices >= 2 * kVertexJob &&
+  const bool wide = d.pool.Threads() > 1 && c.numVertices >= kParallelVertices &&
                     uint64_t(c.primCount) * 3 >= c.numVertices;
   return wide ? TransformRange<Index>(d, c, stage) : FetchAndTransform<Index>(d, c, stage);
 }
