@@ -52,6 +52,16 @@ class PresentTarget {
   // pixels: R5G6B5, `pitch` pixels per row.
   virtual void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) = 0;
 
+  // Large frames may instead be handed over in parts, so that the device's
+  // threads share the conversion: when BeginFrame() returns true the device
+  // calls PresentRows() for disjoint ranges of rows (`rows` points at row
+  // `first`, `count` rows follow), from several threads at once, then
+  // EndFrame() on the presenting thread.
+  // A target that does not override these always gets PresentFrame().
+  virtual bool BeginFrame(int /*width*/, int /*height*/) { return false; }
+  virtual void PresentRows(const uint16_t* /*rows*/, int /*width*/, int /*first*/, int /*count*/, int /*pitch*/) {}
+  virtual void EndFrame() {}
+
  protected:
   ~PresentTarget() = default;
 };

@@ -126,6 +126,8 @@ namespace {
 // gain lines that its next read of the frame must fetch back. Large ones
 // are cleared in bands of at least kClearBand pixels.
 constexpr size_t kParallelClear = size_t(1) << 20;
+// Likewise for the present: smaller frames go to the target whole.
+constexpr size_t kParallelPresent = size_t(1) << 20;
 constexpr size_t kClearBand = size_t(1) << 18;
 
 void ClearWhole(DeviceImpl& d, bool target, uint16_t c565, bool depth, uint16_t d16) {
@@ -182,7 +184,18 @@ HRESULT Direct3DDevice8::Present(const RECT*, const RECT*, HWND overrideWindow, 
   DeviceImpl& d = *impl_;
   PresentTarget* window = overrideWindow ? overrideWindow : d.params.hDeviceWindow;
   d.Flush();
-  if (window && d.width > 0) window->PresentFrame(d.color.data(), d.width, d.height, d.pitch);
+  if (!window || d.width <= 0) return D3D_OK;
+  const size_t pixels = size_t(d.width) * size_t(d.height);
+  if (pixels < kParallelPresent || d.pool.Threads() == 1 || !window->BeginFrame(d.width, d.height)) {
+    window->PresentFrame(d.color.data(), d.width, d.height, d.pitch);
+    return D3D_OK;
+  }
+  const int bands = int(std::min<size_t>(size_t(d.pool.Threads()) * 2, size_t(d.height)));
+  d.pool.Run(bands, [&](int band) {
+    const int first = d.height * band / bands, last = d.height * (band + 1) / bands;
+    window->PresentRows(d.color.data() + size_t(first) * size_t(d.pitch), d.width, first, last - first, d.pitch);
+  });
+  window->EndFrame();
   return D3D_OK;
 }
 

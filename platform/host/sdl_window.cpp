@@ -19,10 +19,12 @@ class SdlWindow final : public Window {
   void Close() override;
   bool PumpMessages() override;
   void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override;
+  void EndFrame() override { ShowSurface(); }
 
  private:
   bool MakeRenderer(std::string* error);
   bool MakeTexture(int width, int height);
+  void ShowSurface();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -118,6 +120,10 @@ bool SdlWindow::PumpMessages() {
 
 void SdlWindow::PresentFrame(const uint16_t* pixels, int width, int height, int pitch) {
   CopyToSurface(pixels, width, height, pitch);
+  ShowSurface();
+}
+
+void SdlWindow::ShowSurface() {
   if (!renderer_ || surfaceWidth_ == 0) return;
   if ((surfaceWidth_ != textureWidth_ || surfaceHeight_ != textureHeight_) &&
       !MakeTexture(surfaceWidth_, surfaceHeight_))

@@ -81,19 +81,33 @@ RowWidener ChooseWidener() {
 
 }  // namespace
 
-// A frame that cannot be read (no pixels, no area, rows shorter than the width)
-// leaves the last frame in place.
-void Window::CopyToSurface(const uint16_t* pixels, int width, int height, int pitch) {
-  if (!pixels || width <= 0 || height <= 0 || pitch < width || width > kMaxSide || height > kMaxSide) return;
+bool Window::SizeSurface(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
   if (width != surfaceWidth_ || height != surfaceHeight_) {
     surface_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
     surfaceWidth_ = width;
     surfaceHeight_ = height;
   }
-  uint32_t* out = surface_.data();
+  return true;
+}
+
+// A frame that cannot be read (no pixels, no area, rows shorter than the width)
+// leaves the last frame in place.
+void Window::CopyToSurface(const uint16_t* pixels, int width, int height, int pitch) {
+  if (!pixels || pitch < width || !SizeSurface(width, height)) return;
+  PresentRows(pixels, width, 0, height, pitch);
+}
+
+bool Window::BeginFrame(int width, int height) { return SizeSurface(width, height); }
+
+// Rows outside the surface sized by BeginFrame are ignored.
+void Window::PresentRows(const uint16_t* rows, int width, int first, int count, int pitch) {
+  if (!rows || width != surfaceWidth_ || pitch < width || first < 0 || count <= 0 || first > surfaceHeight_ - count)
+    return;
   static const RowWidener widen = ChooseWidener();
-  for (int y = 0; y < height; ++y)
-    widen(pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch), out + static_cast<size_t>(y) * width, width);
+  uint32_t* out = surface_.data() + static_cast<size_t>(first) * static_cast<size_t>(width);
+  for (int y = 0; y < count; ++y)
+    widen(rows + static_cast<size_t>(y) * static_cast<size_t>(pitch), out + static_cast<size_t>(y) * width, width);
 }
 
 }  // namespace host

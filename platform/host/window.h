@@ -31,6 +31,11 @@ class Window : public PresentTarget {
   // (a click, the close button, Escape).
   virtual bool PumpMessages() = 0;
 
+  // Frames in parts, from the device's threads: the surface is sized in
+  // BeginFrame, each part widened into it, and EndFrame shows it.
+  bool BeginFrame(int width, int height) override;
+  void PresentRows(const uint16_t* rows, int width, int first, int count, int pitch) override;
+
   HWND Handle() { return this; }
   // The last presented frame, 0x00RRGGBB per pixel, width * height.
   const uint32_t* Surface() const { return surface_.data(); }
@@ -42,6 +47,8 @@ class Window : public PresentTarget {
   // the first frame and whenever the size changes. An unreadable frame (no
   // pixels, no area, pitch below width) leaves the last one in place.
   void CopyToSurface(const uint16_t* pixels, int width, int height, int pitch);
+  // False (and the surface left alone) for a size no frame can have.
+  bool SizeSurface(int width, int height);
   std::vector<uint32_t> surface_;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
 };

@@ -222,4 +222,35 @@ TEST(Threads, BackBufferWritesKeepTheirPlaceAmongDraws) {
   }
 }
 
+// Takes frames in parts, as a window does, from whichever threads send them.
+class PartsTarget : public RecordingTarget {
+ public:
+  bool BeginFrame(int w, int h) override {
+    width = w;
+    height = h;
+    frame.assign(size_t(w) * size_t(h), 0);
+    return true;
+  }
+  void PresentRows(const uint16_t* rows, int w, int first, int count, int pitch) override {
+    for (int y = 0; y < count; ++y)
+      std::memcpy(&frame[size_t(first + y) * size_t(w)], rows + size_t(y) * size_t(pitch), size_t(w) * 2);
+  }
+  void EndFrame() override { ++frames; }
+};
+
+// Large frames go to such a target in parts, spread over the threads; the
+// frame it receives is the one presented whole.
+TEST(Threads, LargeFramesArePresentedInParts) {
+  DeviceFixture f(1283, 1031);
+  f.device->SetThreadCount(4);
+  f.device->BeginScene();
+  ASSERT_EQ(DrawConfetti(f, 20000), D3D_OK);
+  f.device->EndScene();
+  PartsTarget parts;
+  f.device->Present(nullptr, nullptr, &parts, nullptr);
+  f.Present();
+  EXPECT_EQ(parts.frames, 1);
+  EXPECT_EQ(parts.frame, f.target.frame);
+}
+
 }  // namespace

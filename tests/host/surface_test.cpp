@@ -114,4 +114,29 @@ TEST(HeadlessWindow, HasNoEventsAndIgnoresShowAndClose) {
   EXPECT_EQ(static_cast<PresentTarget*>(window.get()), window->Handle());
 }
 
+// A frame handed over in parts (as the device's threads do for large
+// frames) widens to the same surface as the whole frame; parts outside the
+// surface BeginFrame sized are ignored.
+TEST(Surface, PartsGiveTheWholeFrame) {
+  constexpr int kW = 37, kH = 23, kPitch = 40;
+  std::vector<uint16_t> frame(kPitch * kH);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  auto whole = Headless(), parts = Headless();
+  whole->PresentFrame(frame.data(), kW, kH, kPitch);
+  ASSERT_TRUE(parts->BeginFrame(kW, kH));
+  for (int first : {20, 0, 7}) {
+    const int count = first == 20 ? 3 : first == 0 ? 7 : 13;
+    parts->PresentRows(frame.data() + first * kPitch, kW, first, count, kPitch);
+  }
+  parts->PresentRows(frame.data(), kW, 20, 4, kPitch);       // past the last row
+  parts->PresentRows(frame.data(), kW, -1, 2, kPitch);       // before the first
+  parts->PresentRows(frame.data(), kW + 1, 0, 2, kPitch);    // another width
+  parts->EndFrame();
+  const std::vector<uint32_t> a(whole->Surface(), whole->Surface() + kW * kH);
+  const std::vector<uint32_t> b(parts->Surface(), parts->Surface() + kW * kH);
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(parts->BeginFrame(0, kH));
+  EXPECT_FALSE(parts->BeginFrame(kW, 20000));
+}
+
 }  // namespace
