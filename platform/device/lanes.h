@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 typedef float F4 __attribute__((vector_size(16)));
@@ -84,3 +84,45 @@ inline uint32_t MaskBits(I4 m) {
   return uint32_t((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
 #endif
 }
+
+// --- Eight lanes ---------------------------------------------------------
+//
+// F8 and I8 are the same operations on eight lanes, for the AVX2 span
+// shader (raster.cpp). Their functions carry the avx2 target, so they may
+// only run where the processor has AVX2 (checked once, at run time); the
+// shader that calls them inlines them and everything else it uses.
+#if defined(__x86_64__)
+#define MC_HAS_WIDE_LANES 1
+#define MC_AVX2 __attribute__((target("avx2")))
+
+typedef float F8 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+template <>
+struct LaneTraits<F8> {
+  using Int = I8;
+};
+
+MC_AVX2 inline I8 ToInt(F8 v) { return __builtin_convertvector(v, I8); }
+MC_AVX2 inline F8 ToFloat(I8 v) { return __builtin_convertvector(v, F8); }
+MC_AVX2 inline I8 Select(I8 cond, I8 a, I8 b) { return cond ? a : b; }
+MC_AVX2 inline F8 Select(I8 cond, F8 a, F8 b) { return cond ? a : b; }
+MC_AVX2 inline F8 MaxOf(F8 a, F8 b) { return F8(_mm256_max_ps(__m256(a), __m256(b))); }
+MC_AVX2 inline F8 MinOf(F8 a, F8 b) { return F8(_mm256_min_ps(__m256(a), __m256(b))); }
+MC_AVX2 inline F8 KeepIf(I8 cond, F8 v) { return (F8)((I8)v & cond); }
+MC_AVX2 inline I8 KeepIf(I8 cond, I8 v) { return v & cond; }
+MC_AVX2 inline F8 Abs(F8 v) { return (F8)((I8)v & 0x7FFFFFFF); }
+
+constexpr I8 kLaneIndex8 = {0, 1, 2, 3, 4, 5, 6, 7};
+
+MC_AVX2 inline I8 Load8(const uint16_t* p) {
+  U16x8 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return __builtin_convertvector(v, I8);
+}
+MC_AVX2 inline void Store8(uint16_t* p, I8 v) {
+  const U16x8 narrow = __builtin_convertvector(v, U16x8);
+  __builtin_memcpy(p, &narrow, sizeof narrow);
+}
+MC_AVX2 inline uint32_t MaskBits(I8 m) { return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(__m256i(m)))); }
+#endif

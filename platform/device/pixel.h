@@ -95,6 +95,9 @@ void LinearAxis(F u, float fsize, int32_t size, IntOf<F>* i0, IntOf<F>* i1, F* w
 
 inline float Channel(uint32_t texel, int shift) { return float(int32_t((texel >> shift) & 0xFFu)); }
 inline F4 Channel(I4 texel, int shift) { return ToFloat((texel >> shift) & 0xFF); }
+#if defined(MC_HAS_WIDE_LANES)
+MC_AVX2 inline F8 Channel(I8 texel, int shift) { return ToFloat((texel >> shift) & 0xFF); }
+#endif
 
 template <class F>
 F Lerp(F a, F b, F t) {

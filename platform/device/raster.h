@@ -64,6 +64,7 @@ struct RasterState {
   TextureView texture;
   bool magnifyLinear;  // kMinMag only: which filter each case uses
   bool minifyLinear;
+  bool wide;  // spans as eight lanes (AVX2); the processor's choice, same bits either way
 };
 
 RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture, DWORD magFilter, DWORD minFilter);
