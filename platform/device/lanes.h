@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__x86_64__)
+#if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -32,52 +32,52 @@ template <class F>
 using IntOf = typename LaneTraits<F>::Int;
 
 // Truncating conversions; callers keep values within int32 range.
-inline int32_t ToInt(float v) { return int32_t(v); }
-inline I4 ToInt(F4 v) { return __builtin_convertvector(v, I4); }
-inline float ToFloat(int32_t v) { return float(v); }
-inline F4 ToFloat(I4 v) { return __builtin_convertvector(v, F4); }
+static inline int32_t ToInt(float v) { return int32_t(v); }
+static inline I4 ToInt(F4 v) { return __builtin_convertvector(v, I4); }
+static inline float ToFloat(int32_t v) { return float(v); }
+static inline F4 ToFloat(I4 v) { return __builtin_convertvector(v, F4); }
 
 // cond ? a : b, lane by lane. A vector comparison yields all-ones or zero lanes.
-inline float Select(bool cond, float a, float b) { return cond ? a : b; }
-inline int32_t Select(bool cond, int32_t a, int32_t b) { return cond ? a : b; }
-inline I4 Select(I4 cond, I4 a, I4 b) { return cond ? a : b; }
-inline F4 Select(I4 cond, F4 a, F4 b) { return cond ? a : b; }
+static inline float Select(bool cond, float a, float b) { return cond ? a : b; }
+static inline int32_t Select(bool cond, int32_t a, int32_t b) { return cond ? a : b; }
+static inline I4 Select(I4 cond, I4 a, I4 b) { return cond ? a : b; }
+static inline F4 Select(I4 cond, F4 a, F4 b) { return cond ? a : b; }
 
 // a > b ? a : b and a < b ? a : b, exactly; with a NaN `a` they give b.
-inline float MaxOf(float a, float b) { return a > b ? a : b; }
-inline float MinOf(float a, float b) { return a < b ? a : b; }
+static inline float MaxOf(float a, float b) { return a > b ? a : b; }
+static inline float MinOf(float a, float b) { return a < b ? a : b; }
 #if defined(__SSE2__)
-inline F4 MaxOf(F4 a, F4 b) { return F4(_mm_max_ps(__m128(a), __m128(b))); }
-inline F4 MinOf(F4 a, F4 b) { return F4(_mm_min_ps(__m128(a), __m128(b))); }
+static inline F4 MaxOf(F4 a, F4 b) { return F4(_mm_max_ps(__m128(a), __m128(b))); }
+static inline F4 MinOf(F4 a, F4 b) { return F4(_mm_min_ps(__m128(a), __m128(b))); }
 #else
-inline F4 MaxOf(F4 a, F4 b) { return Select(a > b, a, b); }
-inline F4 MinOf(F4 a, F4 b) { return Select(a < b, a, b); }
+static inline F4 MaxOf(F4 a, F4 b) { return Select(a > b, a, b); }
+static inline F4 MinOf(F4 a, F4 b) { return Select(a < b, a, b); }
 #endif
 
 // cond ? v : 0.
-inline float KeepIf(bool cond, float v) { return cond ? v : 0.0f; }
-inline int32_t KeepIf(bool cond, int32_t v) { return cond ? v : 0; }
-inline F4 KeepIf(I4 cond, F4 v) { return (F4)((I4)v & cond); }
-inline I4 KeepIf(I4 cond, I4 v) { return v & cond; }
+static inline float KeepIf(bool cond, float v) { return cond ? v : 0.0f; }
+static inline int32_t KeepIf(bool cond, int32_t v) { return cond ? v : 0; }
+static inline F4 KeepIf(I4 cond, F4 v) { return (F4)((I4)v & cond); }
+static inline I4 KeepIf(I4 cond, I4 v) { return v & cond; }
 
-inline float Abs(float v) { return std::fabs(v); }
-inline F4 Abs(F4 v) { return (F4)((I4)v & 0x7FFFFFFF); }
+static inline float Abs(float v) { return std::fabs(v); }
+static inline F4 Abs(F4 v) { return (F4)((I4)v & 0x7FFFFFFF); }
 
 constexpr I4 kLaneIndex = {0, 1, 2, 3};
 
 // Four 16-bit buffer values in and out; stored values keep their low 16 bits.
-inline I4 Load4(const uint16_t* p) {
+static inline I4 Load4(const uint16_t* p) {
   U16x4 v;
   __builtin_memcpy(&v, p, sizeof v);
   return __builtin_convertvector(v, I4);
 }
-inline void Store4(uint16_t* p, I4 v) {
+static inline void Store4(uint16_t* p, I4 v) {
   const U16x4 narrow = __builtin_convertvector(v, U16x4);
   __builtin_memcpy(p, &narrow, sizeof narrow);
 }
 
 // Bit k set when lane k of a comparison result is true.
-inline uint32_t MaskBits(I4 m) {
+static inline uint32_t MaskBits(I4 m) {
 #if defined(__SSE2__)
   return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(__m128i(m))));
 #else
@@ -87,13 +87,13 @@ inline uint32_t MaskBits(I4 m) {
 
 // --- Eight lanes ---------------------------------------------------------
 //
-// F8 and I8 are the same operations on eight lanes, for the AVX2 span
-// shader (raster.cpp). Their functions carry the avx2 target, so they may
-// only run where the processor has AVX2 (checked once, at run time); the
-// shader that calls them inlines them and everything else it uses.
-#if defined(__x86_64__)
+// F8 and I8 are the same operations on eight lanes, seen only where the
+// compiler targets AVX2: the one file built for it (raster_wide.cpp), whose
+// span shader runs where the processor has AVX2, checked at run time. Every
+// function here and in pixel.h and raster.h is static, so that file's
+// AVX2 copies can never stand in for another file's.
+#if defined(__AVX2__)
 #define MC_HAS_WIDE_LANES 1
-#define MC_AVX2 __attribute__((target("avx2")))
 
 typedef float F8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
@@ -103,26 +103,26 @@ struct LaneTraits<F8> {
   using Int = I8;
 };
 
-MC_AVX2 inline I8 ToInt(F8 v) { return __builtin_convertvector(v, I8); }
-MC_AVX2 inline F8 ToFloat(I8 v) { return __builtin_convertvector(v, F8); }
-MC_AVX2 inline I8 Select(I8 cond, I8 a, I8 b) { return cond ? a : b; }
-MC_AVX2 inline F8 Select(I8 cond, F8 a, F8 b) { return cond ? a : b; }
-MC_AVX2 inline F8 MaxOf(F8 a, F8 b) { return F8(_mm256_max_ps(__m256(a), __m256(b))); }
-MC_AVX2 inline F8 MinOf(F8 a, F8 b) { return F8(_mm256_min_ps(__m256(a), __m256(b))); }
-MC_AVX2 inline F8 KeepIf(I8 cond, F8 v) { return (F8)((I8)v & cond); }
-MC_AVX2 inline I8 KeepIf(I8 cond, I8 v) { return v & cond; }
-MC_AVX2 inline F8 Abs(F8 v) { return (F8)((I8)v & 0x7FFFFFFF); }
+static inline I8 ToInt(F8 v) { return __builtin_convertvector(v, I8); }
+static inline F8 ToFloat(I8 v) { return __builtin_convertvector(v, F8); }
+static inline I8 Select(I8 cond, I8 a, I8 b) { return cond ? a : b; }
+static inline F8 Select(I8 cond, F8 a, F8 b) { return cond ? a : b; }
+static inline F8 MaxOf(F8 a, F8 b) { return F8(_mm256_max_ps(__m256(a), __m256(b))); }
+static inline F8 MinOf(F8 a, F8 b) { return F8(_mm256_min_ps(__m256(a), __m256(b))); }
+static inline F8 KeepIf(I8 cond, F8 v) { return (F8)((I8)v & cond); }
+static inline I8 KeepIf(I8 cond, I8 v) { return v & cond; }
+static inline F8 Abs(F8 v) { return (F8)((I8)v & 0x7FFFFFFF); }
 
 constexpr I8 kLaneIndex8 = {0, 1, 2, 3, 4, 5, 6, 7};
 
-MC_AVX2 inline I8 Load8(const uint16_t* p) {
+static inline I8 Load8(const uint16_t* p) {
   U16x8 v;
   __builtin_memcpy(&v, p, sizeof v);
   return __builtin_convertvector(v, I8);
 }
-MC_AVX2 inline void Store8(uint16_t* p, I8 v) {
+static inline void Store8(uint16_t* p, I8 v) {
   const U16x8 narrow = __builtin_convertvector(v, U16x8);
   __builtin_memcpy(p, &narrow, sizeof narrow);
 }
-MC_AVX2 inline uint32_t MaskBits(I8 m) { return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(__m256i(m)))); }
+static inline uint32_t MaskBits(I8 m) { return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(__m256i(m)))); }
 #endif

@@ -56,7 +56,7 @@ struct Viewport {
   float guard;  // guard band half-width in units of w; keeps screen positions within +-32768 pixels
 };
 
-inline Viewport MakeViewport(int width, int height) {
+static inline Viewport MakeViewport(int width, int height) {
   const int larger = width > height ? width : height;
   float guard = larger > 0 ? 32768.0f / float(larger) : 1.0f;
   if (guard < 1.0f) guard = 1.0f;

@@ -14,23 +14,23 @@
 // x / 255 for 0 <= x < 65535, with adds and shifts only, so that it
 // vectorises. I is an integer or I4.
 template <class I>
-I Div255(I x) {
+static I Div255(I x) {
   return (x + 1 + (x >> 8)) >> 8;
 }
 template <class I>
-I To5(I c8) {
+static I To5(I c8) {
   return Div255((c8 << 5) - c8 + 127);
 }
 template <class I>
-I To6(I c8) {
+static I To6(I c8) {
   return Div255((c8 << 6) - c8 + 127);
 }
 template <class I>
-I To565(I r8, I g8, I b8) {
+static I To565(I r8, I g8, I b8) {
   return (To5(r8) << 11) | (To6(g8) << 5) | To5(b8);
 }
-inline uint16_t Pack565(uint32_t r8, uint32_t g8, uint32_t b8) { return uint16_t(To565(r8, g8, b8)); }
-inline uint16_t ColorTo565(D3DCOLOR c) { return Pack565((c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu); }
+static inline uint16_t Pack565(uint32_t r8, uint32_t g8, uint32_t b8) { return uint16_t(To565(r8, g8, b8)); }
+static inline uint16_t ColorTo565(D3DCOLOR c) { return Pack565((c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu); }
 
 // The helpers below take float or F4 and have no branches and no undefined
 // conversions for any input, NaN included: a row of pixels computes every
@@ -38,19 +38,19 @@ inline uint16_t ColorTo565(D3DCOLOR c) { return Pack565((c >> 16) & 0xFFu, (c >>
 
 // Clamps to 0..255; NaN becomes 0.
 template <class F>
-F Clamp255(F c) {
+static F Clamp255(F c) {
   return MinOf(MaxOf(c, F{} + 0.0f), F{} + 255.0f);
 }
 
 // Rounds a 0..255 colour to 8 bits; out-of-range values clamp, NaN becomes 0.
 template <class F>
-IntOf<F> Round8(F c) {
+static IntOf<F> Round8(F c) {
   return ToInt(Clamp255(c) + 0.5f);
 }
 
 // Depth 0..1 to the 16-bit buffer's 0..0xFFFF, rounded; NaN becomes 0.
 template <class F>
-IntOf<F> DepthToUnorm(F z) {
+static IntOf<F> DepthToUnorm(F z) {
   return ToInt(MinOf(MaxOf(z * 65535.0f + 0.5f, F{} + 0.0f), F{} + 65535.0f));
 }
 
@@ -68,7 +68,7 @@ bool MakeTextureView(const Direct3DBaseTexture8* texture, TextureView* out);
 // only by rounding of a tiny negative value; callers allow for it. Huge or
 // NaN coordinates give 0.
 template <class F>
-F WrapFraction(F u) {
+static F WrapFraction(F u) {
   u = KeepIf(Abs(u) < 8388608.0f, u);
   const F whole = ToFloat(ToInt(u));
   return u - (whole - KeepIf(whole > u, F{} + 1.0f));
@@ -76,7 +76,7 @@ F WrapFraction(F u) {
 
 // Texel index floor(u * size), wrapped.
 template <class F>
-IntOf<F> PointIndex(F u, float fsize, int32_t size) {
+static IntOf<F> PointIndex(F u, float fsize, int32_t size) {
   const IntOf<F> i = ToInt(WrapFraction(u) * fsize);
   return Select(i < size - 1, i, IntOf<F>{} + (size - 1));
 }
@@ -84,7 +84,7 @@ IntOf<F> PointIndex(F u, float fsize, int32_t size) {
 // One axis of a bilinear footprint: the two texel indices around
 // u * size - 0.5, wrapped, and the weight of the second.
 template <class F>
-void LinearAxis(F u, float fsize, int32_t size, IntOf<F>* i0, IntOf<F>* i1, F* weight) {
+static void LinearAxis(F u, float fsize, int32_t size, IntOf<F>* i0, IntOf<F>* i1, F* weight) {
   using I = IntOf<F>;
   const F p = WrapFraction(u) * fsize - 0.5f;  // in [-0.5, size - 0.5]
   const I i = ToInt(p) - KeepIf(p < 0.0f, I{} + 1);
@@ -93,31 +93,31 @@ void LinearAxis(F u, float fsize, int32_t size, IntOf<F>* i0, IntOf<F>* i1, F* w
   *i1 = KeepIf(i + 1 < size, i + 1);
 }
 
-inline float Channel(uint32_t texel, int shift) { return float(int32_t((texel >> shift) & 0xFFu)); }
-inline F4 Channel(I4 texel, int shift) { return ToFloat((texel >> shift) & 0xFF); }
+static inline float Channel(uint32_t texel, int shift) { return float(int32_t((texel >> shift) & 0xFFu)); }
+static inline F4 Channel(I4 texel, int shift) { return ToFloat((texel >> shift) & 0xFF); }
 #if defined(MC_HAS_WIDE_LANES)
-MC_AVX2 inline F8 Channel(I8 texel, int shift) { return ToFloat((texel >> shift) & 0xFF); }
+static inline F8 Channel(I8 texel, int shift) { return ToFloat((texel >> shift) & 0xFF); }
 #endif
 
 template <class F>
-F Lerp(F a, F b, F t) {
+static F Lerp(F a, F b, F t) {
   return a + t * (b - a);
 }
 
 // Texture times diffuse, both 0..255.
 template <class F>
-IntOf<F> Modulate(F texel, F diffuse) {
+static IntOf<F> Modulate(F texel, F diffuse) {
   constexpr float kInv255 = 1.0f / 255.0f;
   return Round8(texel * Clamp255(diffuse) * kInv255);
 }
 
-inline uint32_t SamplePoint(const TextureView& t, float u, float v) {
+static inline uint32_t SamplePoint(const TextureView& t, float u, float v) {
   const int32_t x = PointIndex(u, t.fwidth, t.width), y = PointIndex(v, t.fheight, t.height);
   return t.texels[y * t.width + x];
 }
 
 // Blends the 2x2 texels around (u, v); writes r, g, b in 0..255.
-inline void SampleBilinear(const TextureView& t, float u, float v, float rgb[3]) {
+static inline void SampleBilinear(const TextureView& t, float u, float v, float rgb[3]) {
   int32_t x0, x1, y0, y1;
   float fx, fy;
   LinearAxis(u, t.fwidth, t.width, &x0, &x1, &fx);

@@ -74,6 +74,12 @@ void DrawTriangle(const RasterTarget& target, const RasterState& state, const Pi
 // The pixels of a triangle already set up, inside `rect`.
 void RasteriseTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
                        const TriangleSetup& t);
+// True where the processor runs the eight-lane raster; MakeRasterState
+// sets `wide` from it.
+bool WideRasterAvailable();
+// The eight-lane raster (raster_wide.cpp): only where WideRasterAvailable().
+void RasteriseWide(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
+                   const TriangleSetup& t);
 
 // --- Block traversal -------------------------------------------------------
 
@@ -90,7 +96,7 @@ struct BlockEdges {
   int32_t stepY[3];
 };
 
-inline BlockEdges ClassifyBlock(const TriangleSetup& t, const int64_t lo[3], const int64_t hi[3], int bx, int by,
+static inline BlockEdges ClassifyBlock(const TriangleSetup& t, const int64_t lo[3], const int64_t hi[3], int bx, int by,
                                 int firstRow) {
   BlockEdges b{};
   for (int k = 0; k < 3; ++k) {
@@ -111,7 +117,7 @@ inline BlockEdges ClassifyBlock(const TriangleSetup& t, const int64_t lo[3], con
 }
 
 // Pixels of the current row inside all three edges; then moves to the next row.
-inline uint32_t RowCoverage(BlockEdges& b) {
+static inline uint32_t RowCoverage(BlockEdges& b) {
   const I4 low = b.low[0] | b.low[1] | b.low[2], high = b.high[0] | b.high[1] | b.high[2];
   for (int k = 0; k < 3; ++k) {
     b.low[k] += b.stepY[k];
@@ -125,7 +131,7 @@ inline uint32_t RowCoverage(BlockEdges& b) {
 // pixel (x + k, y). Blocks wholly outside an edge are skipped; where no
 // edge crosses a block its pixels are taken without per-pixel tests.
 template <class SpanFn>
-void WalkTriangle(const TriangleSetup& t, const PixelRect& rect, SpanFn&& span) {
+static void WalkTriangle(const TriangleSetup& t, const PixelRect& rect, SpanFn&& span) {
   const int xa = t.minX > rect.x0 ? t.minX : rect.x0;
   const int ya = t.minY > rect.y0 ? t.minY : rect.y0;
   const int xb = t.maxX < rect.x1 - 1 ? t.maxX : rect.x1 - 1;
