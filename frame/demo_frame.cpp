@@ -11,9 +11,6 @@ constexpr float kPi = 3.1415927f;
 
 }  // namespace
 
-D3DVECTOR MakeVector(const float& x, const float& y, const float& z) { return {x, y, z}; }
-D3DVECTOR2 MakeVector2(const float& u, const float& v) { return {u, v}; }
-
 DemoFrame::DemoFrame(const RunOptions& options) : options_(options) {}
 
 DemoFrame::~DemoFrame() = default;

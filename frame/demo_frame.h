@@ -38,8 +38,8 @@ using Boolean = int16_t;
 constexpr Boolean True = -1;
 constexpr Boolean False = 0;
 
-D3DVECTOR MakeVector(const float& x, const float& y, const float& z);
-D3DVECTOR2 MakeVector2(const float& u, const float& v);
+inline D3DVECTOR MakeVector(const float& x, const float& y, const float& z) { return {x, y, z}; }
+inline D3DVECTOR2 MakeVector2(const float& u, const float& v) { return {u, v}; }
 
 constexpr D3DCOLOR kOverlayColour = 0xFFFFCC00;
 constexpr const char* kWindowCaption = "Meshcraft: Lesson 01";

@@ -1,5 +1,7 @@
 #include "keyframe_mesh/keyframe_blend.h"
 
+#include "frame/demo_frame.h"
+
 KeyFramePair ChooseKeyFrames(int32_t elapsed, const KeyFrame* frames, const int* usable, int usableCount) {
   KeyFramePair pair{usable[0], usable[1], 0.0f};
   for (int j = 0; j + 1 < usableCount; ++j) {
@@ -15,22 +17,26 @@ KeyFramePair ChooseKeyFrames(int32_t elapsed, const KeyFrame* frames, const int*
   return pair;
 }
 
-// Each field is lerped on its own exactly as D3DXVec3Lerp and D3DXVec2Lerp
-// do it, a + f * (b - a), so the result has their bits; written out field
-// by field the loop is inlined and vectorised, which matters at 200,000
-// vertices a frame.
 void BlendVertices(const MeshVertex* a, const MeshVertex* b, float f, MeshVertex* out, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const MeshVertex& A = a[i];
     const MeshVertex& B = b[i];
     MeshVertex& W = out[i];
-    W.x = A.x + f * (B.x - A.x);
-    W.y = A.y + f * (B.y - A.y);
-    W.z = A.z + f * (B.z - A.z);
-    W.nx = A.nx + f * (B.nx - A.nx);
-    W.ny = A.ny + f * (B.ny - A.ny);
-    W.nz = A.nz + f * (B.nz - A.nz);
-    W.tu = A.tu + f * (B.tu - A.tu);
-    W.tv = A.tv + f * (B.tv - A.tv);
+    D3DVECTOR v;
+    D3DVECTOR2 t;
+    const D3DVECTOR pa = MakeVector(A.x, A.y, A.z), pb = MakeVector(B.x, B.y, B.z);
+    D3DXVec3Lerp(&v, &pa, &pb, f);
+    W.x = v.x;
+    W.y = v.y;
+    W.z = v.z;
+    const D3DVECTOR na = MakeVector(A.nx, A.ny, A.nz), nb = MakeVector(B.nx, B.ny, B.nz);
+    D3DXVec3Lerp(&v, &na, &nb, f);
+    W.nx = v.x;
+    W.ny = v.y;
+    W.nz = v.z;
+    const D3DVECTOR2 ta = MakeVector2(A.tu, A.tv), tb = MakeVector2(B.tu, B.tv);
+    D3DXVec2Lerp(&t, &ta, &tb, f);
+    W.tu = t.x;
+    W.tv = t.y;
   }
 }

@@ -58,21 +58,6 @@ D3DMATRIX* D3DXMatrixPerspectiveFovLH(D3DMATRIX* out, float fovy, float aspect, 
   return out;
 }
 
-D3DVECTOR* D3DXVec3Lerp(D3DVECTOR* out, const D3DVECTOR* a, const D3DVECTOR* b, float s) {
-  *out = {a->x + s * (b->x - a->x), a->y + s * (b->y - a->y), a->z + s * (b->z - a->z)};
-  return out;
-}
-
-D3DVECTOR2* D3DXVec2Lerp(D3DVECTOR2* out, const D3DVECTOR2* a, const D3DVECTOR2* b, float s) {
-  *out = {a->x + s * (b->x - a->x), a->y + s * (b->y - a->y)};
-  return out;
-}
-
-D3DCOLORVALUE* D3DXColorLerp(D3DCOLORVALUE* out, const D3DCOLORVALUE* a, const D3DCOLORVALUE* b, float s) {
-  *out = {a->r + s * (b->r - a->r), a->g + s * (b->g - a->g), a->b + s * (b->b - a->b), a->a + s * (b->a - a->a)};
-  return out;
-}
-
 D3DVECTOR* D3DXVec3Normalize(D3DVECTOR* out, const D3DVECTOR* a) {
   const float len = std::sqrt(Dot(*a, *a));
   if (len == 0.0f) {

@@ -13,8 +13,19 @@ D3DMATRIX* D3DXMatrixRotationY(D3DMATRIX* out, float angle);
 D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at, const D3DVECTOR* up);
 D3DMATRIX* D3DXMatrixPerspectiveFovLH(D3DMATRIX* out, float fovy, float aspect, float zn, float zf);
 
-D3DVECTOR* D3DXVec3Lerp(D3DVECTOR* out, const D3DVECTOR* a, const D3DVECTOR* b, float s);
-D3DVECTOR2* D3DXVec2Lerp(D3DVECTOR2* out, const D3DVECTOR2* a, const D3DVECTOR2* b, float s);
-D3DCOLORVALUE* D3DXColorLerp(D3DCOLORVALUE* out, const D3DCOLORVALUE* a, const D3DCOLORVALUE* b, float s);
+// a + s (b - a) per component, s not clamped. Inline: keyframe blending
+// calls them for every vertex of every frame.
+inline D3DVECTOR* D3DXVec3Lerp(D3DVECTOR* out, const D3DVECTOR* a, const D3DVECTOR* b, float s) {
+  *out = {a->x + s * (b->x - a->x), a->y + s * (b->y - a->y), a->z + s * (b->z - a->z)};
+  return out;
+}
+inline D3DVECTOR2* D3DXVec2Lerp(D3DVECTOR2* out, const D3DVECTOR2* a, const D3DVECTOR2* b, float s) {
+  *out = {a->x + s * (b->x - a->x), a->y + s * (b->y - a->y)};
+  return out;
+}
+inline D3DCOLORVALUE* D3DXColorLerp(D3DCOLORVALUE* out, const D3DCOLORVALUE* a, const D3DCOLORVALUE* b, float s) {
+  *out = {a->r + s * (b->r - a->r), a->g + s * (b->g - a->g), a->b + s * (b->b - a->b), a->a + s * (b->a - a->a)};
+  return out;
+}
 // A zero vector stays zero rather than turning into NaNs.
 D3DVECTOR* D3DXVec3Normalize(D3DVECTOR* out, const D3DVECTOR* a);
