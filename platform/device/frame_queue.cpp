@@ -69,27 +69,20 @@ void TriangleChunk::Add(const TriangleSetup& t, const TileGrid& grid) {
   area += uint64_t(s.x1 - s.x0 + 1) * uint64_t(s.y1 - s.y0 + 1);
 }
 
-// A counting sort by tile: counts go one place ahead, an exclusive prefix
-// sum turns them into starts, and filling moves each start to its end,
-// which is the next tile's start.
-void TriangleChunk::Bin(const TileGrid& grid) {
-  if (failed) triangles.clear();
-  const size_t tiles = size_t(grid.Count());
-  try {
-    tileStart.assign(tiles + 1, 0);
-  } catch (const std::bad_alloc&) {
-    failed = true;
-    triangles.clear();
-    return;
-  }
-  try {
-    tileArea.assign(tiles, 0);
-  } catch (const std::bad_alloc&) {
-    failed = true;
-    triangles.clear();
-    tileStart.assign(tileStart.size(), 0u);
-    return;
-  }
+// Out of memory: the chunk draws nothing (the flush skips it) and the draw
+// reports the failure.
+void TriangleChunk::Drop() {
+  failed = true;
+  triangles.clear();
+  tileStart.clear();
+  tileArea.clear();
+  order.clear();
+}
+
+// Counts the triangles and the pixels of their bounds in each tile; returns
+// the number of (triangle, tile) entries. Counts go one place ahead in
+// tileStart, ready for the prefix sum.
+size_t TriangleChunk::CountTiles(const TileGrid& grid) {
   size_t total = 0;
   for (const TriangleSetup& t : triangles) {
     Span px;
@@ -106,6 +99,22 @@ void TriangleChunk::Bin(const TileGrid& grid) {
     }
     total += size_t(s.x1 - s.x0 + 1) * size_t(s.y1 - s.y0 + 1);
   }
+  return total;
+}
+
+// A counting sort by tile: an exclusive prefix sum turns the counts into
+// starts, and filling moves each start to its end, which is the next
+// tile's start.
+void TriangleChunk::Bin(const TileGrid& grid) {
+  if (failed) return Drop();
+  const size_t tiles = size_t(grid.Count());
+  try {
+    tileStart.assign(tiles + 1, 0);
+    tileArea.assign(tiles, 0);
+  } catch (const std::bad_alloc&) {
+    return Drop();
+  }
+  const size_t total = CountTiles(grid);
   uint32_t sum = 0;
   for (size_t i = 1; i <= tiles; ++i) {
     const uint32_t count = tileStart[i];
@@ -117,11 +126,7 @@ void TriangleChunk::Bin(const TileGrid& grid) {
     if (order.capacity() < total) order.reserve(std::max(total * 2, tiles * 2));
     order.resize(total);
   } catch (const std::bad_alloc&) {
-    failed = true;
-    triangles.clear();
-    std::fill(tileStart.begin(), tileStart.end(), 0u);
-    std::fill(tileArea.begin(), tileArea.end(), 0u);
-    return;
+    return Drop();
   }
   for (uint32_t i = 0; i < uint32_t(triangles.size()); ++i) {
     const Span s = TilesUnder(triangles[i], grid);

@@ -59,6 +59,10 @@ struct TriangleChunk {
   void Add(const TriangleSetup& t, const TileGrid& grid);
   // Builds the tile index once every triangle is in.
   void Bin(const TileGrid& grid);
+
+ private:
+  size_t CountTiles(const TileGrid& grid);
+  void Drop();
 };
 
 struct FrameBuffers {
