@@ -63,37 +63,48 @@ void PrepareLights(const DeviceState& s, VertexStage* out) {
 }
 
 // NaN-safe: a NaN colour comes out black, never as an undefined conversion.
-float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+F4 Clamp01(F4 v) {
+  const F4 one = F4{} + 1.0f, zero = F4{};
+  return Select(v > 0.0f, Select(v < 1.0f, v, one), zero);
+}
 
-void ReadColour(const uint8_t* src, float out[3]) {
+F4 ReadColour(const uint8_t* src) {
   D3DCOLOR c;
   std::memcpy(&c, src, sizeof c);
-  out[0] = Byte(c, 16);
-  out[1] = Byte(c, 8);
-  out[2] = Byte(c, 0);
+  return F4{Byte(c, 16), Byte(c, 8), Byte(c, 0), 0.0f};
 }
 
 // Colour = clamp01(Me + Ma*Ga + sum(Ma*La + Md*Ld*max(0, N.L))), scaled to 0..255.
-void LightVertex(const VertexStage& st, const uint8_t* src, float out[3]) {
-  float n[3] = {0.0f, 0.0f, 0.0f};
+F4 LightVertex(const VertexStage& st, const uint8_t* src) {
+  F4 n = {};
   if (st.layout.normal >= 0) {
     float raw[3];
     std::memcpy(raw, src + st.layout.normal, sizeof raw);
-    for (int j = 0; j < 3; ++j) n[j] = raw[0] * st.normal[0][j] + raw[1] * st.normal[1][j] + raw[2] * st.normal[2][j];
+    n = (raw[0] * st.normalRows[0] + raw[1] * st.normalRows[1]) + raw[2] * st.normalRows[2];
   }
-  float md[3] = {st.materialDiffuse[0], st.materialDiffuse[1], st.materialDiffuse[2]};
-  if (st.layout.diffuse >= 0) {
-    ReadColour(src + st.layout.diffuse, md);
-    for (float& c : md) c /= 255.0f;
-  }
-  float acc[3] = {st.base[0], st.base[1], st.base[2]};
+  const F4 md = st.layout.diffuse >= 0 ? ReadColour(src + st.layout.diffuse) / 255.0f : st.materialDiffuse4;
+  F4 acc = st.base4;
   for (int i = 0; i < st.lightCount; ++i) {
     const VertexStage::Light& l = st.lights[i];
     const float dot = n[0] * l.toLight[0] + n[1] * l.toLight[1] + n[2] * l.toLight[2];
     if (!(dot > 0.0f)) continue;
-    for (int c = 0; c < 3; ++c) acc[c] += md[c] * l.diffuse[c] * dot;
+    acc += md * l.diffuse4 * dot;
   }
-  for (int c = 0; c < 3; ++c) out[c] = Clamp01(acc[c]) * 255.0f;
+  return Clamp01(acc) * 255.0f;
+}
+
+F4 Lanes(float x, float y, float z, float w) { return F4{x, y, z, w}; }
+
+// The lane copies of the stage's matrices and colours.
+void PrepareLanes(VertexStage* st) {
+  for (int i = 0; i < 4; ++i) st->wvpRows[i] = Lanes(st->wvp[i][0], st->wvp[i][1], st->wvp[i][2], st->wvp[i][3]);
+  for (int i = 0; i < 3; ++i) st->normalRows[i] = Lanes(st->normal[i][0], st->normal[i][1], st->normal[i][2], 0.0f);
+  st->base4 = Lanes(st->base[0], st->base[1], st->base[2], 0.0f);
+  st->materialDiffuse4 = Lanes(st->materialDiffuse[0], st->materialDiffuse[1], st->materialDiffuse[2], 0.0f);
+  for (int i = 0; i < st->lightCount; ++i) {
+    VertexStage::Light& l = st->lights[i];
+    l.diffuse4 = Lanes(l.diffuse[0], l.diffuse[1], l.diffuse[2], 0.0f);
+  }
 }
 
 }  // namespace
@@ -109,25 +120,27 @@ void PrepareVertexStage(const DeviceState& s, const FvfLayout& layout, const Vie
   InverseTranspose3(wv, out->normal);
   out->lighting = s.lighting;
   PrepareLights(s, out);
+  PrepareLanes(out);
 }
 
 void ProcessVertex(const VertexStage& st, const uint8_t* src, PostVertex* out) {
   float p[3];
   std::memcpy(p, src, sizeof p);
-  const float(*m)[4] = st.wvp;
+  const F4 clip = ((p[0] * st.wvpRows[0] + p[1] * st.wvpRows[1]) + p[2] * st.wvpRows[2]) + st.wvpRows[3];
   ClipVertex& c = out->clip;
-  c.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
-  c.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
-  c.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
-  c.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
+  c.x = clip[0];
+  c.y = clip[1];
+  c.z = clip[2];
+  c.w = clip[3];
 
-  if (st.lighting) {
-    LightVertex(st, src, c.attr);
-  } else if (st.layout.diffuse >= 0) {
-    ReadColour(src + st.layout.diffuse, c.attr);
-  } else {
-    c.attr[kAttrR] = c.attr[kAttrG] = c.attr[kAttrB] = 255.0f;
-  }
+  F4 colour = F4{} + 255.0f;
+  if (st.lighting)
+    colour = LightVertex(st, src);
+  else if (st.layout.diffuse >= 0)
+    colour = ReadColour(src + st.layout.diffuse);
+  c.attr[kAttrR] = colour[0];
+  c.attr[kAttrG] = colour[1];
+  c.attr[kAttrB] = colour[2];
   float uv[2] = {0.0f, 0.0f};
   if (st.layout.tex >= 0) std::memcpy(uv, src + st.layout.tex, sizeof uv);
   c.attr[kAttrU] = uv[0];

@@ -11,6 +11,7 @@
 
 #include "platform/device/device_state.h"
 #include "platform/device/fvf.h"
+#include "platform/device/lanes.h"
 #include "platform/device/pipeline.h"
 
 struct VertexStage {
@@ -25,7 +26,14 @@ struct VertexStage {
   struct Light {
     float toLight[3];  // unit vector towards the light, camera space
     float diffuse[3];  // Ld
+    F4 diffuse4;       // the same as lanes (r, g, b, 0)
   } lights[kMaxLights];
+  // The matrices' rows and the colours as lanes: a vertex is transformed
+  // and lit one row or colour at a time, each lane with the scalar sums in
+  // their order, so the bits are those of the sums written out.
+  F4 wvpRows[4];
+  F4 normalRows[3];  // (x, y, z, 0)
+  F4 base4, materialDiffuse4;
 };
 
 void PrepareVertexStage(const DeviceState& state, const FvfLayout& layout, const Viewport& viewport,
