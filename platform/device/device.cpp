@@ -101,6 +101,7 @@ BackBufferView Direct3DDevice8::BackBuffer() {
 }
 
 const uint16_t* Direct3DDevice8::DepthBuffer() const {
+  impl_->depthHandedOut = true;
   impl_->Flush();
   return impl_->depth.empty() ? nullptr : impl_->depth.data();
 }
@@ -162,10 +163,14 @@ HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
   const uint16_t c565 = ColorTo565(color);
   const uint16_t d16 = uint16_t(DepthToUnorm(z));
   if (count == 0) {
-    // Done at once (the buffers may be read through pointers taken
-    // earlier), after the draws still queued, in bands of whole rows.
+    // After the draws still queued. The colour is cleared at once (the text
+    // layer reads it through BackBuffer pointers); the depth, which only
+    // the tiles read, is cleared by each tile just before it draws, in the
+    // worker's cache, unless DepthBuffer() has handed it out.
     d.Flush();
-    ClearWhole(d, target, c565, depth, d16);
+    const bool deferDepth = depth && !d.depthHandedOut;
+    ClearWhole(d, target, c565, depth && !deferDepth, d16);
+    if (deferDepth) d.queue.SetDepthClear(d16);
     return D3D_OK;
   }
   d.Flush();

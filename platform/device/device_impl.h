@@ -52,6 +52,9 @@ struct DeviceImpl {
   // Draws wait in the queue until someone needs the pixels (Flush).
   WorkerPool pool;
   FrameQueue queue;
+  // Once DepthBuffer() has handed the depth out, its clears are done at
+  // once; until then they are left to the tiles.
+  bool depthHandedOut = false;
 
   void Flush() { queue.Flush(pool, {color.data(), depth.empty() ? nullptr : depth.data()}); }
 };

@@ -177,6 +177,13 @@ bool FrameQueue::AddChunks(uint32_t batch, size_t inputTriangles, size_t perChun
 
 void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
   const PixelRect drawn = grid_.Tile(tile);
+  if (clearDepth_ && buffers.depth) {
+    const int x1 = drawn.x1 == grid_.width ? grid_.pitch : drawn.x1;  // the last column takes the padding
+    for (int y = drawn.y0; y < drawn.y1; ++y) {
+      uint16_t* row = buffers.depth + size_t(y) * size_t(grid_.pitch);
+      std::fill(row + drawn.x0, row + x1, depthValue_);
+    }
+  }
   for (size_t c = 0; c < chunkCount_; ++c) {
     const TriangleChunk& chunk = chunks_[c];
     if (chunk.tileStart.empty()) continue;
@@ -192,9 +199,15 @@ void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
 // Tiles with nothing to draw are skipped; the busiest are handed out first,
 // so that no thread starts a large tile when the others are done.
 void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
-  if (chunkCount_ == 0) return;
+  if (chunkCount_ == 0) {
+    // A clear with nothing drawn after it: one fill on this thread.
+    if (clearDepth_ && buffers.depth)
+      std::fill(buffers.depth, buffers.depth + size_t(grid_.pitch) * size_t(grid_.height), depthValue_);
+    clearDepth_ = false;
+    return;
+  }
   const int tiles = grid_.Count();
-  uint64_t work = 0;
+  uint64_t work = clearDepth_ ? uint64_t(grid_.pitch) * uint64_t(grid_.height) / 8 : 0;
   std::fill(tileWork_.begin(), tileWork_.end(), 0u);
   for (size_t c = 0; c < chunkCount_; ++c) {
     const TriangleChunk& chunk = chunks_[c];
@@ -207,7 +220,7 @@ void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
   for (int t = 0; t < tiles; ++t)
     if (tileWork_[size_t(t)] >= heavy) jobOrder_[jobs++] = t;
   for (int t = 0; t < tiles; ++t)
-    if (tileWork_[size_t(t)] > 0 && tileWork_[size_t(t)] < heavy) jobOrder_[jobs++] = t;
+    if ((tileWork_[size_t(t)] > 0 || clearDepth_) && tileWork_[size_t(t)] < heavy) jobOrder_[jobs++] = t;
   if (work < kParallelWork) {
     for (size_t j = 0; j < jobs; ++j) DrawTile(jobOrder_[j], buffers);
   } else {
@@ -221,4 +234,5 @@ void FrameQueue::Reset() {
   batchCount_ = 0;
   chunkCount_ = 0;
   pendingInput_ = 0;
+  clearDepth_ = false;
 }

@@ -76,6 +76,13 @@ class FrameQueue {
   const TileGrid& Grid() const { return grid_; }
 
   bool HasTriangles() const { return chunkCount_ > 0; }
+  // A clear of the whole depth buffer, row padding included, left to the
+  // tiles: each clears its depth just before drawing into it. Only when no
+  // triangle is queued.
+  void SetDepthClear(uint16_t value) {
+    clearDepth_ = true;
+    depthValue_ = value;
+  }
   // Input triangles handed to chunks since the last flush.
   size_t PendingInput() const { return pendingInput_; }
 
@@ -98,6 +105,8 @@ class FrameQueue {
   std::vector<TriangleChunk> chunks_;
   size_t chunkCount_ = 0;
   size_t pendingInput_ = 0;
+  bool clearDepth_ = false;
+  uint16_t depthValue_ = 0;
   std::vector<uint32_t> tileWork_;  // per tile, summed over the chunks at a flush
   std::vector<int> jobOrder_;       // the tiles to draw, busiest first
 };

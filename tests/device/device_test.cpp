@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr D3DCOLOR kWhite = 0xFFFFFFFF;
+constexpr D3DCOLOR kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF;
 constexpr D3DMATRIX kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 // --- Creation ----------------------------------------------------------------
@@ -109,6 +109,24 @@ TEST(Clear, DepthValuesAndRectangles) {
   EXPECT_EQ(f.Pixel(6, 3), 0);
   EXPECT_EQ(depth[3 * pitch + 5], 0);
   EXPECT_EQ(depth[5 * pitch + 5], 0xFFFF);
+}
+
+// Until DepthBuffer() is called, depth clears are left to the tiles: the
+// draws after the clear still test against its value, whatever the threads.
+TEST(Clear, DepthClearedByTheTilesBeforeTheirDraws) {
+  for (UINT threads : {1u, 4u}) {
+    DeviceFixture f(80, 48);
+    f.device->SetThreadCount(threads);
+    ASSERT_EQ(f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+    ASSERT_EQ(f.Draw({f.At(0, 0, 0.5f, kRed), f.At(80, 0, 0.5f, kRed), f.At(0, 48, 0.5f, kRed)}), D3D_OK);
+    ASSERT_EQ(f.Draw({f.At(0, 0, 0.1f, kGreen), f.At(40, 0, 0.1f, kGreen), f.At(0, 24, 0.1f, kGreen)}), D3D_OK);
+    EXPECT_EQ(f.Pixel(2, 2), kGreen565) << threads;
+    EXPECT_EQ(f.Pixel(50, 5), 0) << threads;  // behind the cleared depth
+    const uint16_t* depth = f.device->DepthBuffer();
+    const int pitch = f.device->BackBuffer().pitch;
+    EXPECT_EQ(depth[5 * pitch + 50], 16384) << threads;
+    EXPECT_EQ(depth[47 * pitch + 79], 16384) << threads;
+  }
 }
 
 TEST(Clear, RefusesWhatItCannotDo) {
