@@ -145,6 +145,7 @@ void FrameQueue::Configure(int width, int height, int pitch) {
   grid_.rows = (height + kTileSize - 1) / kTileSize;
   tileWork_.assign(size_t(grid_.Count()), 0);
   jobOrder_.assign(size_t(grid_.Count()), 0);
+  emptyTiles_.assign(size_t(grid_.Count()), 0);
 }
 
 bool FrameQueue::AddBatch(const DrawBatch& batch, uint32_t* index) {
@@ -175,15 +176,18 @@ bool FrameQueue::AddChunks(uint32_t batch, size_t inputTriangles, size_t perChun
   return true;
 }
 
-void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
-  const PixelRect drawn = grid_.Tile(tile);
-  if (clearDepth_ && buffers.depth) {
-    const int x1 = drawn.x1 == grid_.width ? grid_.pitch : drawn.x1;  // the last column takes the padding
-    for (int y = drawn.y0; y < drawn.y1; ++y) {
-      uint16_t* row = buffers.depth + size_t(y) * size_t(grid_.pitch);
-      std::fill(row + drawn.x0, row + x1, depthValue_);
-    }
+void FrameQueue::ClearTileDepth(int tile, const FrameBuffers& buffers) const {
+  const PixelRect r = grid_.Tile(tile);
+  const int x1 = r.x1 == grid_.width ? grid_.pitch : r.x1;  // the last column takes the padding
+  for (int y = r.y0; y < r.y1; ++y) {
+    uint16_t* row = buffers.depth + size_t(y) * size_t(grid_.pitch);
+    std::fill(row + r.x0, row + x1, depthValue_);
   }
+}
+
+void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
+  if (clearDepth_ && buffers.depth) ClearTileDepth(tile, buffers);
+  const PixelRect drawn = grid_.Tile(tile);
   for (size_t c = 0; c < chunkCount_; ++c) {
     const TriangleChunk& chunk = chunks_[c];
     if (chunk.tileStart.empty()) continue;
@@ -196,8 +200,35 @@ void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
   }
 }
 
-// Tiles with nothing to draw are skipped; the busiest are handed out first,
-// so that no thread starts a large tile when the others are done.
+// The work of each tile summed over the chunks; returns the whole frame's.
+uint64_t FrameQueue::SumTileWork() {
+  uint64_t work = clearDepth_ ? uint64_t(grid_.pitch) * uint64_t(grid_.height) / 8 : 0;
+  std::fill(tileWork_.begin(), tileWork_.end(), 0u);
+  for (size_t c = 0; c < chunkCount_; ++c) {
+    const TriangleChunk& chunk = chunks_[c];
+    work += chunk.area;
+    if (chunk.tileArea.empty()) continue;
+    for (size_t t = 0; t < tileWork_.size(); ++t) tileWork_[t] += chunk.tileArea[t];
+  }
+  return work;
+}
+
+// The tiles to draw, busiest first, so that no thread starts a large tile
+// when the others are done; tiles with nothing to draw are skipped, or,
+// when the depth is to be cleared, listed apart to be cleared in groups.
+size_t FrameQueue::OrderTiles(size_t* clearOnly) {
+  size_t jobs = 0, empty = 0;
+  const uint32_t heavy = kTileSize * kTileSize / 2;
+  for (size_t t = 0; t < tileWork_.size(); ++t)
+    if (tileWork_[t] >= heavy) jobOrder_[jobs++] = int(t);
+  for (size_t t = 0; t < tileWork_.size(); ++t) {
+    if (tileWork_[t] > 0 && tileWork_[t] < heavy) jobOrder_[jobs++] = int(t);
+    if (tileWork_[t] == 0 && clearDepth_) emptyTiles_[empty++] = int(t);
+  }
+  *clearOnly = empty;
+  return jobs;
+}
+
 void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
   if (chunkCount_ == 0) {
     // A clear with nothing drawn after it: one fill on this thread.
@@ -206,25 +237,21 @@ void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
     clearDepth_ = false;
     return;
   }
-  const int tiles = grid_.Count();
-  uint64_t work = clearDepth_ ? uint64_t(grid_.pitch) * uint64_t(grid_.height) / 8 : 0;
-  std::fill(tileWork_.begin(), tileWork_.end(), 0u);
-  for (size_t c = 0; c < chunkCount_; ++c) {
-    const TriangleChunk& chunk = chunks_[c];
-    work += chunk.area;
-    if (chunk.tileArea.empty()) continue;
-    for (int t = 0; t < tiles; ++t) tileWork_[size_t(t)] += chunk.tileArea[size_t(t)];
-  }
-  size_t jobs = 0;
-  const uint32_t heavy = kTileSize * kTileSize / 2;
-  for (int t = 0; t < tiles; ++t)
-    if (tileWork_[size_t(t)] >= heavy) jobOrder_[jobs++] = t;
-  for (int t = 0; t < tiles; ++t)
-    if ((tileWork_[size_t(t)] > 0 || clearDepth_) && tileWork_[size_t(t)] < heavy) jobOrder_[jobs++] = t;
+  const uint64_t work = SumTileWork();
+  size_t empty = 0;
+  const size_t jobs = OrderTiles(&empty);
+  if (!buffers.depth) empty = 0;
+  constexpr size_t kClearGroup = 16;  // tiles cleared by one job
+  const size_t groups = (empty + kClearGroup - 1) / kClearGroup;
+  auto job = [&](size_t j) {
+    if (j < jobs) return DrawTile(jobOrder_[j], buffers);
+    const size_t first = (j - jobs) * kClearGroup, last = std::min(first + kClearGroup, empty);
+    for (size_t k = first; k < last; ++k) ClearTileDepth(emptyTiles_[k], buffers);
+  };
   if (work < kParallelWork) {
-    for (size_t j = 0; j < jobs; ++j) DrawTile(jobOrder_[j], buffers);
+    for (size_t j = 0; j < jobs + groups; ++j) job(j);
   } else {
-    pool.Run(int(jobs), [&](int j) { DrawTile(jobOrder_[size_t(j)], buffers); });
+    pool.Run(int(jobs + groups), [&](int j) { job(size_t(j)); });
   }
   Reset();
 }

@@ -97,6 +97,9 @@ class FrameQueue {
 
  private:
   void DrawTile(int tile, const FrameBuffers& buffers) const;
+  void ClearTileDepth(int tile, const FrameBuffers& buffers) const;
+  uint64_t SumTileWork();
+  size_t OrderTiles(size_t* clearOnly);
   void Reset();
 
   TileGrid grid_;
@@ -109,4 +112,5 @@ class FrameQueue {
   uint16_t depthValue_ = 0;
   std::vector<uint32_t> tileWork_;  // per tile, summed over the chunks at a flush
   std::vector<int> jobOrder_;       // the tiles to draw, busiest first
+  std::vector<int> emptyTiles_;     // tiles with nothing to draw, when the depth is to be cleared
 };
