@@ -166,9 +166,10 @@ HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
     // After the draws still queued. The colour is cleared at once (the text
     // layer reads it through BackBuffer pointers); the depth, which only
     // the tiles read, is cleared by each tile just before it draws, in the
-    // worker's cache, unless DepthBuffer() has handed it out.
+    // worker's cache, unless DepthBuffer() has handed it out. Buffers too
+    // large for the caches gain nothing from that and are cleared at once.
     d.Flush();
-    const bool deferDepth = depth && !d.depthHandedOut;
+    const bool deferDepth = depth && !d.depthHandedOut && d.depth.size() < kParallelClear;
     ClearWhole(d, target, c565, depth && !deferDepth, d16);
     if (deferDepth) d.queue.SetDepthClear(d16);
     return D3D_OK;

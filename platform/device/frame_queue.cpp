@@ -229,11 +229,21 @@ size_t FrameQueue::OrderTiles(size_t* clearOnly) {
   return jobs;
 }
 
+// A depth clear with nothing drawn after it: one fill, in bands on the
+// workers only for large buffers (as Clear does the colour).
+void FrameQueue::FillDepth(WorkerPool& pool, uint16_t* depth) const {
+  constexpr size_t kParallelFill = size_t(1) << 20, kBand = size_t(1) << 18;
+  const size_t pixels = size_t(grid_.pitch) * size_t(grid_.height);
+  const int bands = pixels < kParallelFill ? 1 : int(std::min<size_t>(size_t(pool.Threads()), pixels / kBand));
+  pool.Run(bands, [&](int band) {
+    std::fill(depth + pixels * size_t(band) / size_t(bands), depth + pixels * size_t(band + 1) / size_t(bands),
+              depthValue_);
+  });
+}
+
 void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
   if (chunkCount_ == 0) {
-    // A clear with nothing drawn after it: one fill on this thread.
-    if (clearDepth_ && buffers.depth)
-      std::fill(buffers.depth, buffers.depth + size_t(grid_.pitch) * size_t(grid_.height), depthValue_);
+    if (clearDepth_ && buffers.depth) FillDepth(pool, buffers.depth);
     clearDepth_ = false;
     return;
   }

@@ -98,6 +98,7 @@ class FrameQueue {
  private:
   void DrawTile(int tile, const FrameBuffers& buffers) const;
   void ClearTileDepth(int tile, const FrameBuffers& buffers) const;
+  void FillDepth(WorkerPool& pool, uint16_t* depth) const;
   uint64_t SumTileWork();
   size_t OrderTiles(size_t* clearOnly);
   void Reset();
