@@ -108,12 +108,16 @@ constexpr DWORD D3DFVF_TEX1 = 0x100;
 
 // Render states.
 constexpr DWORD D3DRS_ZENABLE = 7;
+constexpr DWORD D3DRS_FILLMODE = 8;
 constexpr DWORD D3DRS_CULLMODE = 22;
 constexpr DWORD D3DRS_LIGHTING = 137;
 constexpr DWORD D3DRS_AMBIENT = 139;
 constexpr DWORD D3DCULL_NONE = 1;
 constexpr DWORD D3DCULL_CW = 2;
 constexpr DWORD D3DCULL_CCW = 3;
+constexpr DWORD D3DFILL_POINT = 1;
+constexpr DWORD D3DFILL_WIREFRAME = 2;
+constexpr DWORD D3DFILL_SOLID = 3;
 
 // Texture stage states and filters.
 constexpr DWORD D3DTSS_MAGFILTER = 16;

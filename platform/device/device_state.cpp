@@ -18,6 +18,10 @@ HRESULT Direct3DDevice8::SetRenderState(DWORD state, DWORD value) {
       if (value < D3DCULL_NONE || value > D3DCULL_CCW) return D3DERR_INVALIDCALL;
       s.cullMode = value;
       break;
+    case D3DRS_FILLMODE:
+      if (value < D3DFILL_POINT || value > D3DFILL_SOLID) return D3DERR_INVALIDCALL;
+      s.fillMode = value;
+      break;
     case D3DRS_LIGHTING: s.lighting = value != 0; break;
     case D3DRS_AMBIENT: s.ambient = value; break;
     default: break;

@@ -20,6 +20,7 @@ constexpr D3DMATRIX kIdentityMatrix = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}
 struct DeviceState {
   DWORD fvf = 0;  // as set by SetVertexShader
   DWORD cullMode = D3DCULL_CCW;
+  DWORD fillMode = D3DFILL_SOLID;
   bool zEnable = true;
   bool lighting = true;
   D3DCOLOR ambient = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/device/clip.h"
 #include "platform/device/device_impl.h"
+#include "platform/device/fill.h"
 #include "platform/device/fvf.h"
 #include "platform/device/vertex.h"
 
@@ -126,21 +127,37 @@ HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
   return wide ? TransformRange<Index>(d, c, stage) : FetchAndTransform<Index>(d, c, stage);
 }
 
-void SetupClipped(const Viewport& vp, DWORD cullMode, const PostVertex& a, const PostVertex& b, const PostVertex& c,
-                  uint32_t planes, const TileGrid& grid, TriangleChunk* chunk) {
+// Solid triangles as the fan of their polygon; wireframe and point fill as
+// the polygon's outline (the clipped polygon's edges, not the fan's).
+struct FillSetup {
+  DWORD cullMode;
+  DWORD fillMode;
+};
+
+void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, const TileGrid& grid,
+                TriangleChunk* chunk) {
+  if (fill.fillMode != D3DFILL_SOLID) {
+    if (PolygonFaces(polygon, count, fill.cullMode)) AddOutline(polygon, count, fill.fillMode, grid, chunk);
+    return;
+  }
+  TriangleSetup t;
+  for (int i = 1; i + 1 < count; ++i)
+    if (SetupTriangle(polygon[0], polygon[i], polygon[i + 1], fill.cullMode, &t)) chunk->Add(t, grid);
+}
+
+void SetupClipped(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
+                  const PostVertex& c, uint32_t planes, const TileGrid& grid, TriangleChunk* chunk) {
   ClipVertex polygon[kMaxClipVertices];
   const int count = ClipTriangle(a.clip, b.clip, c.clip, planes, vp.guard, polygon);
   ScreenVertex screen[kMaxClipVertices];
   for (int i = 0; i < count; ++i)
     if (!ProjectVertex(polygon[i], vp, &screen[i])) return;
-  TriangleSetup t;
-  for (int i = 1; i + 1 < count; ++i)
-    if (SetupTriangle(screen[0], screen[i], screen[i + 1], cullMode, &t)) chunk->Add(t, grid);
+  AddPolygon(screen, count, fill, grid, chunk);
 }
 
 // Sets up triangles [begin, end) of the draw into one chunk and bins it.
 template <class Index>
-void SetupTriangles(const DeviceImpl& d, const DrawCall& c, DWORD cullMode, size_t begin, size_t end,
+void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fill, size_t begin, size_t end,
                     TriangleChunk* chunk) {
   const TileGrid& grid = d.queue.Grid();
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
@@ -152,10 +169,14 @@ void SetupTriangles(const DeviceImpl& d, const DrawCall& c, DWORD cullMode, size
     if (a.outcode & b.outcode & e.outcode & kOutsideView) continue;
     const uint32_t any = a.outcode | b.outcode | e.outcode;
     if (any & kOutInvalid) continue;
-    if (any & kNeedsClip)
-      SetupClipped(d.viewport, cullMode, a, b, e, any, grid, chunk);
-    else if (SetupTriangle(a.screen, b.screen, e.screen, cullMode, &t))
+    if (any & kNeedsClip) {
+      SetupClipped(d.viewport, fill, a, b, e, any, grid, chunk);
+    } else if (fill.fillMode != D3DFILL_SOLID) {
+      const ScreenVertex polygon[3] = {a.screen, b.screen, e.screen};
+      AddPolygon(polygon, 3, fill, grid, chunk);
+    } else if (SetupTriangle(a.screen, b.screen, e.screen, fill.cullMode, &t)) {
       chunk->Add(t, grid);
+    }
   }
   chunk->Bin(grid);
 }
@@ -164,6 +185,7 @@ void SetupTriangles(const DeviceImpl& d, const DrawCall& c, DWORD cullMode, size
 // between; each piece is one batch of chunks set up in parallel.
 template <class Index>
 HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch) {
+  const FillSetup fill{batch.raster.cullMode, d.state.fillMode};
   for (size_t start = 0; start < c.primCount; start += kMaxPendingTriangles) {
     const size_t piece = std::min(size_t(c.primCount) - start, kMaxPendingTriangles);
     if (d.queue.PendingInput() + piece > kMaxPendingTriangles) d.Flush();
@@ -175,7 +197,7 @@ HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch)
     if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, piece, perJob, &first)) return E_OUTOFMEMORY;
     d.pool.Run(int(chunks), [&](int j) {
       const size_t begin = start + size_t(j) * perJob, end = std::min(begin + perJob, start + piece);
-      SetupTriangles<Index>(d, c, batch.raster.cullMode, begin, end, &d.queue.Chunk(first + size_t(j)));
+      SetupTriangles<Index>(d, c, fill, begin, end, &d.queue.Chunk(first + size_t(j)));
     });
     for (size_t j = 0; j < chunks; ++j)
       if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;
