@@ -4,6 +4,13 @@
 
 namespace {
 
+// The reader's reasons start with the file's path; the caller's warning
+// names the file already.
+std::string WithoutPath(const std::string& reason, const std::string& path) {
+  const std::string prefix = path + ": ";
+  return reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
+}
+
 std::string Hex(DWORD value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
@@ -19,7 +26,7 @@ KeyFrame LoadKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, const std::string& p
   Ref<D3DXBuffer> adjacency, materials;
   if (FAILED(d3dx->LoadMeshFromX(path.c_str(), D3DXMESH_MANAGED, device, &adjacency, &materials,
                                  &frame.MaterialCount, &frame.Mesh))) {
-    *problem = d3dx->LastError().empty() ? "cannot be loaded" : d3dx->LastError();
+    *problem = d3dx->LastError().empty() ? "cannot be loaded" : WithoutPath(d3dx->LastError(), path);
     return KeyFrame{};
   }
   adjacency.reset();

@@ -22,9 +22,12 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 bool KeyframeMesh::BeforeShow() {
-  // The box only apologises; when none can be shown the window's own
-  // start-up reports the missing display.
-  host::ShowMessageBox("Public Apology", kApology, host::MB_OK | host::MB_ICONSTOP);
+  // The box only apologises: when none can be shown the program says why and
+  // goes on (a missing display is reported by the window's own start-up).
+  std::string why;
+  if (!host::ShowMessageBox("Public Apology", kApology, host::MB_OK | host::MB_ICONSTOP, &why))
+    std::fprintf(stderr, "%s: the start-up message box could not be shown: %s\n", options_.program.c_str(),
+                 why.c_str());
   return true;
 }
 

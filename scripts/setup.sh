@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libstb-dev libpng-dev zlib1g-dev
   libgtest-dev libbenchmark-dev libosmesa6-dev
-  xvfb xdotool x11-apps x11-utils
+  xvfb xdotool x11-apps x11-utils xfonts-base
 )
 
 missing=()

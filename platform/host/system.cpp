@@ -10,7 +10,7 @@ namespace host {
 
 // Works before (and without) SDL's video subsystem: SDL opens its own
 // connection to the display for the box.
-bool ShowMessageBox(const char* title, const char* text, uint32_t style) {
+bool ShowMessageBox(const char* title, const char* text, uint32_t style, std::string* error) {
   SDL_MessageBoxButtonData ok{};
   ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
   ok.buttonid = 0;
@@ -22,7 +22,9 @@ bool ShowMessageBox(const char* title, const char* text, uint32_t style) {
   box.numbuttons = 1;
   box.buttons = &ok;
   int pressed = -1;
-  return SDL_ShowMessageBox(&box, &pressed) == 0;
+  if (SDL_ShowMessageBox(&box, &pressed) == 0) return true;
+  if (error) *error = SDL_GetError();
+  return false;
 }
 
 // "." when the link cannot be read; "/" for a program in the root directory.

@@ -10,8 +10,9 @@ namespace host {
 constexpr uint32_t MB_OK = 0x00;
 constexpr uint32_t MB_ICONSTOP = 0x10;
 
-// Modal; returns once the user dismisses it. Returns false when no box could be shown.
-bool ShowMessageBox(const char* title, const char* text, uint32_t style);
+// Modal; returns once the user dismisses it. Returns false when no box could
+// be shown, with the reason in `error` when it is given.
+bool ShowMessageBox(const char* title, const char* text, uint32_t style, std::string* error = nullptr);
 
 // The directory holding the running executable, without a trailing separator.
 std::string ExecutableDirectory();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <unistd.h>
+#include "tests/support/corpus.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ ScratchDir::~ScratchDir() {
 std::vector<std::filesystem::path> SharedSampleImages() {
   std::vector<std::filesystem::path> out;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/work/shared/xfiles", ec)) {
+  for (const auto& entry : std::filesystem::directory_iterator(test_support::CorpusDir(), ec)) {
     std::string ext = entry.path().extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (ext == ".bmp" || ext == ".jpg" || ext == ".jpeg" || ext == ".png") out.push_back(entry.path());

@@ -32,5 +32,6 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// The shared sample images (BMP, JPEG, PNG, any case); empty when the folder is absent.
+// The sample images beside the real-world meshes (BMP, JPEG, PNG, any case);
+// empty when the folder is absent.
 std::vector<std::filesystem::path> SharedSampleImages();

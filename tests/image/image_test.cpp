@@ -7,6 +7,7 @@
 
 #include "image_fixtures.h"
 #include "platform/util/image.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ TEST(DecodeImage, EveryPrefixOfAPngFailsCleanlyOrIsComplete) {
 }
 
 TEST(DecodeImage, JpegSample) {
-  const std::filesystem::path path = "/work/shared/xfiles/earth.jpg";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not here";
+  const std::filesystem::path path = test_support::CorpusDir() / "earth.jpg";
+  MC_REQUIRE_CORPUS_FILE(path);
   const Bytes file = ReadAll(path);
   Image image;
   std::string why;

@@ -6,6 +6,7 @@
 #include "platform/util/d3dx8.h"
 #include "platform/util/texture_build.h"
 #include "tests/support/test_device.h"
+#include "tests/support/corpus.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(TextureLoad, FailuresSayWhy) {
 
 TEST_F(TextureLoad, SharedSamplesLoadAsPowerOfTwoChains) {
   const auto files = SharedSampleImages();
-  if (files.empty()) GTEST_SKIP() << "no shared sample images";
+  MC_REQUIRE_CORPUS_FILE(test_support::CorpusDir() / "earth.jpg");
   for (const auto& path : files) {
     Ref<Direct3DTexture8> texture;
     ASSERT_EQ(Load(path.string(), &texture), D3D_OK) << path << ": " << d3dx_->LastError();

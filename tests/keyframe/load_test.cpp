@@ -57,7 +57,7 @@ TEST_F(LoadKeyFrameTest, StopsShortAndSaysWhy) {
     int32_t materials;
     const char* reason;
   } cases[] = {
-      {"absent.x", false, 0, "absent.x"},
+      {"absent.x", false, 0, ""},  // the reason is the system's
       {"no_texture.x", true, 2, "texture of material 0"},
       {"no_normals.x", true, 1, "vertex format"},  // the default material
   };
@@ -69,6 +69,8 @@ TEST_F(LoadKeyFrameTest, StopsShortAndSaysWhy) {
     EXPECT_TRUE(k.Vertices.empty()) << c.file << ": no snapshot";
     EXPECT_EQ(k.Time, 0) << c.file << ": the time is set only on a complete record";
     EXPECT_NE(problem.find(c.reason), std::string::npos) << c.file << ": " << problem;
+    EXPECT_FALSE(problem.empty()) << c.file;
+    EXPECT_EQ(problem.find(prefix_ + c.file), std::string::npos) << "the caller names the file: " << problem;
     EXPECT_FALSE(IsComplete(k, 4));
   }
 }

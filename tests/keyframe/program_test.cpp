@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "keyframe_mesh/keyframe_mesh.h"
 #include "tests/keyframe/fixtures.h"
@@ -116,6 +117,15 @@ TEST(KeyframeProgram, IncompleteDataKeepsRunning) {
     EXPECT_EQ(form.UsableKeyFrames().size(), c.usable) << c.name;
     EXPECT_EQ(bool(form.WorkingFrame.Mesh), c.workingMesh) << c.name;
     EXPECT_NE(said.find("keyframe_mesh: "), std::string::npos) << c.name << ": the problem is reported";
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+      for (const char* pose : {"frame0.x", "frame1.x", "frame2.x", "frame3.x"}) {
+        const std::string file = (dir / pose).string();
+        const size_t first = line.find(file);
+        EXPECT_TRUE(first == std::string::npos || line.find(file, first + 1) == std::string::npos)
+            << c.name << ": a warning names its file once: " << line;
+      }
+    }
     form.Shutdown();
     fs::remove_all(dir);
   }

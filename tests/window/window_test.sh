@@ -12,13 +12,15 @@
 #     --bounds X0,Y0,X1,Y1   the scene's coloured pixels must span this
 #                            rectangle of the 1024 x 768 screen
 #     --converter PATH       the xwd_to_png helper (default: $XWD_TO_PNG)
+#     --font-path FP         the display's font path (Xvfb -fp), e.g. built-ins
+#     --expect-output TEXT   the program's output must contain TEXT
 #
 # Exit status: 0 passed, 1 failed, 2 bad usage, 77 skipped (Xvfb not installed).
 set -uo pipefail
 
-usage() { sed -n '6,14p' "$0" >&2; exit 2; }
+usage() { sed -n '6,16p' "$0" >&2; exit 2; }
 
-close=click box="" name="" bounds=() converter=${XWD_TO_PNG:-}
+close=click box="" name="" bounds=() converter=${XWD_TO_PNG:-} fonts=() expect=
 while [ $# -gt 0 ]; do
   case $1 in
     --close) [ $# -ge 2 ] || usage; close=$2; shift 2 ;;
@@ -26,6 +28,8 @@ while [ $# -gt 0 ]; do
     --name) [ $# -ge 2 ] || usage; name=$2; shift 2 ;;
     --bounds) [ $# -ge 2 ] || usage; bounds=(--bounds "$2"); shift 2 ;;
     --converter) [ $# -ge 2 ] || usage; converter=$2; shift 2 ;;
+    --font-path) [ $# -ge 2 ] || usage; fonts=(-fp "$2"); shift 2 ;;
+    --expect-output) [ $# -ge 2 ] || usage; expect=$2; shift 2 ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -71,7 +75,7 @@ program_alive() { [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; }
 # Xvfb picks a free display itself and writes its number once it accepts clients.
 # -noreset: a message box closing its connection must not reset the server.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "${fonts[@]}" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do
     [ -s "$work/display" ] && break
@@ -164,4 +168,7 @@ sleep 1
 program_alive || fail "the program ended on its own"
 screenshot "$name" scene "${bounds[@]}"
 end_program "$window"
+if [ -n "$expect" ] && ! grep -qF -- "$expect" "$work/program.log"; then
+  fail "the program's output does not say \"$expect\""
+fi
 echo "PASS: $name ($close)"

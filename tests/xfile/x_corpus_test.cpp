@@ -14,6 +14,7 @@
 #include "platform/device/d3d8.h"
 #include "platform/util/d3dx8.h"
 #include "tests/support/test_device.h"
+#include "tests/support/corpus.h"
 #include "platform/util/xfile/x_file.h"
 #include "tests/xfile/x_test_util.h"
 
@@ -35,7 +36,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 // Columns: file, header, loads, vertices, triangles, materials, bbox.
 std::vector<Row> LoadRows() {
-  std::ifstream in(std::string(MC_XFILES_DIR) + "/expected.tsv");
+  std::ifstream in((test_support::CorpusDir() / "expected.tsv").string());
   std::vector<Row> rows;
   std::string line;
   std::getline(in, line);  // column names
@@ -81,13 +82,10 @@ class XCorpus : public testing::TestWithParam<Row> {};
 
 TEST_P(XCorpus, LoadsWithExpectedCountsOrFailsWithReason) {
   const Row& row = GetParam();
-  const std::string path = std::string(MC_XFILES_DIR) + "/" + row.file;
+  const std::string path = (test_support::CorpusDir() / row.file).string();
+  MC_REQUIRE_CORPUS_FILE(path);
   std::vector<uint8_t> bytes;
-  if (ReadWholeFile(path.c_str(), size_t(1) << 30, &bytes) != XFileStatus::kOk) {
-    // A clone on its own may lack the corpus; CI always has it beside the clone.
-    if (const char* ci = std::getenv("CI"); ci && *ci) FAIL() << "no " << path << " (set MC_XFILES_DIR)";
-    GTEST_SKIP() << "no " << path;
-  }
+  ASSERT_EQ(ReadWholeFile(path.c_str(), size_t(1) << 30, &bytes), XFileStatus::kOk) << path;
 
   XMesh mesh;
   std::string reason;
