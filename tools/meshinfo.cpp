@@ -9,6 +9,7 @@
 #include "platform/util/xfile/x_device_mesh.h"
 #include "platform/util/xfile/x_file.h"
 #include "platform/util/xfile/x_mesh.h"
+#include "platform/util/xfile/x_scene_view.h"
 
 namespace {
 
@@ -36,6 +37,16 @@ void PrintBoundingBox(const XMesh& mesh) {
   std::printf("bbox: %g %g %g %g %g %g\n", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
 }
 
+void PrintAnimation(const XScene& scene) {
+  std::printf("animation sets: %zu\n", scene.sets.size());
+  for (size_t i = 0; i < scene.sets.size(); ++i) {
+    const XAnimationSet& set = scene.sets[i];
+    std::printf("animation %zu: name=%s keys=%u duration_ms=%g frames=%zu\n", i, set.name.c_str(), set.KeyCount(),
+                double(set.LastTick()) * 1000.0 / scene.ticksPerSecond, set.animations.size());
+  }
+  std::printf("bones: %u\n", scene.BoneCount());
+}
+
 int Fail(const char* path, const std::string& why) {
   std::fprintf(stderr, "meshinfo: %s: %s\n", path, why.c_str());
   return 1;
@@ -56,9 +67,11 @@ int main(int argc, char** argv) {
     case XFileStatus::kTooLarge: return Fail(path, "file too large");
     case XFileStatus::kReadError: return Fail(path, "cannot read the file");
   }
-  XMesh mesh;
+  XScene scene;
   std::string reason;
-  if (!ReadXMesh(bytes.data(), bytes.size(), &mesh, &reason)) return Fail(path, reason);
+  if (!ReadXScene(bytes.data(), bytes.size(), &scene, &reason)) return Fail(path, reason);
+  for (const std::string& warning : scene.warnings) std::fprintf(stderr, "meshinfo: %s: warning: %s\n", path, warning.c_str());
+  const XMesh& mesh = scene.mesh;
   Ref<D3DXMesh> deviceMesh;
   Ref<Direct3DDevice8> device = HeadlessDevice();
   if (!device || FAILED(CreateDeviceMesh(mesh, device.get(), &deviceMesh))) return Fail(path, "no device for the mesh");
@@ -75,5 +88,6 @@ int main(int argc, char** argv) {
   }
   for (const D3DXMesh::Subset& s : deviceMesh->Subsets())
     std::printf("subset %u: triangles=%u\n", s.attribId, s.faceCount);
+  PrintAnimation(scene);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "platform/util/file_lookup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -81,6 +82,25 @@ bool FindFile(const std::string& path, std::string* found) {
   }
   *found = current;
   return true;
+}
+
+namespace {
+
+bool IsAbsolute(const std::string& name) {
+  const bool drive = name.size() >= 3 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
+                     (name[2] == '\\' || name[2] == '/');
+  return drive || name[0] == '/' || name[0] == '\\';
+}
+
+}  // namespace
+
+bool FindTextureFile(const std::string& modelDirectory, const std::string& name, std::string* found) {
+  if (name.empty()) return false;
+  if (!IsAbsolute(name)) return FindFile(Join(modelDirectory, name), found);
+  if (FindFile(name, found)) return true;
+  const size_t slash = name.find_last_of("/\\");
+  const std::string file = name.substr(slash + 1);
+  return !file.empty() && FindFile(Join(modelDirectory, file), found);
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out, std::string* error) {

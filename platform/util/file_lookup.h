@@ -20,6 +20,13 @@ constexpr size_t kMaxFileBytes = size_t(512) << 20;
 // True, with the path that exists in `found`, when a regular file matches.
 bool FindFile(const std::string& path, std::string* found);
 
+// A texture a mesh file names, for a model in `modelDirectory`: a relative
+// name is found from there (with FindFile's rules). An absolute one (written
+// on the author's machine: "C:\models\tex.jpg", "/home/a/tex.png") is taken
+// as it is when it exists, and otherwise looked for by its file name beside
+// the model.
+bool FindTextureFile(const std::string& modelDirectory, const std::string& name, std::string* found);
+
 // The whole file; false with the reason when it cannot be read or is larger
 // than kMaxFileBytes.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out, std::string* error);

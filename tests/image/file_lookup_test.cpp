@@ -49,6 +49,33 @@ TEST(FindFile, RelativePathsStartFromTheWorkingDirectory) {
   EXPECT_EQ(found, "Data/Earth.JPG");
 }
 
+TEST(FindTextureFile, AbsoluteNamesFromElsewhereFallBackToTheFileBesideTheModel) {
+  ScratchDir dir;
+  WriteFile(dir / "model/Tex.jpg", {1});
+  WriteFile(dir / "model/maps/skin.bmp", {2});
+  WriteFile(dir / "elsewhere/real.png", {3});
+  const std::string model = dir / "model";
+  const struct { const char* name; std::string texture; std::string expected; } cases[] = {
+      {"relative", "tex.JPG", dir / "model/Tex.jpg"},
+      {"relative with a directory", "maps\\Skin.bmp", dir / "model/maps/skin.bmp"},
+      {"drive path that does not exist", "C:\\models\\tex.jpg", dir / "model/Tex.jpg"},
+      {"drive path with slashes", "D:/art/TEX.JPG", dir / "model/Tex.jpg"},
+      {"absolute path that does not exist", "/home/author/tex.jpg", dir / "model/Tex.jpg"},
+      {"absolute path that exists", dir / "elsewhere/real.png", dir / "elsewhere/real.png"},
+      {"relative names keep their directory", "other\\tex.jpg", ""},
+      {"absolute, nothing beside the model", "C:\\models\\none.jpg", ""},
+      {"ends in a separator", "C:\\models\\", ""},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string found;
+    EXPECT_EQ(FindTextureFile(model, c.texture, &found), !c.expected.empty()) << c.name;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(found, c.expected) << c.name;
+    }
+  }
+}
+
 TEST(ReadFileBytes, ReadsAllOrSaysWhy) {
   ScratchDir dir;
   WriteFile(dir / "three", {7, 8, 9});

@@ -28,6 +28,22 @@ foreach(line "format: txt" "float_bits: 32" "vertices: 4" "triangles: 2" "fvf: 0
   expect_text("${line}\n" "${out}")
 endforeach()
 
+expect_text("animation sets: 0\nbones: 0\n" "${out}")
+
+# Two sets, one at the default rate of 4800 ticks a second; a skin naming two bones; a stray brace at the end.
+file(WRITE ${WORK}/animated.x "xof 0303txt 0032\nFrame Hip { Frame Knee { } Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;;\n"
+  "1; 3;0,1,2;;\nSkinWeights { \"Hip\"; 1; 0; 1; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n"
+  "SkinWeights { \"Knee\"; 1; 1; 1; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } }\n"
+  "AnimationSet Walk { Animation { {Hip} AnimationKey { 2; 2; 0; 3; 0,0,0;;, 2400; 3; 1,0,0;;; } }\n"
+  "Animation { {Knee} AnimationKey { 1; 1; 96; 3; 1,1,1;;; } } }\nAnimationSet { }\n}\n")
+execute_process(COMMAND ${MESHINFO} ${WORK}/animated.x RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect_exit(0 "${rc}" "for an animated file")
+foreach(line "animation sets: 2" "animation 0: name=Walk keys=3 duration_ms=500 frames=2"
+             "animation 1: name= keys=0 duration_ms=0 frames=0" "bones: 2")
+  expect_text("${line}\n" "${out}")
+endforeach()
+expect_text("animated.x: warning: line 9: '}' after the last object ignored" "${err}")
+
 execute_process(COMMAND ${MESHINFO} ${WORK}/broken.x RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 expect_exit(1 "${rc}" "for a broken file")
 expect_text("broken.x: line 3: Mesh: face 0 index 7 out of range (3 vertices)" "${err}")

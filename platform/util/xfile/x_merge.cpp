@@ -149,9 +149,24 @@ void AppendTriangles(const XMeshPart& part, const Split& s, uint32_t base, uint3
   }
 }
 
+void RecordSources(const XMeshPart& part, const Split& s, uint32_t base, XSceneMesh* mesh) {
+  mesh->frame = part.frame;
+  mesh->firstVertex = base;
+  mesh->vertexCount = uint32_t(s.position.size());
+  mesh->sourcePosition = s.position;
+  mesh->positions.resize(s.position.size() * 3);
+  if (part.hasNormals) mesh->normals.assign(s.position.size() * 3, 0.0f);
+  for (size_t v = 0; v < s.position.size(); ++v) {
+    for (int k = 0; k < 3; ++k) mesh->positions[v * 3 + k] = float(part.positions[size_t(s.position[v]) * 3 + k]);
+    if (part.hasNormals && s.normal[v] != kNone)
+      for (int k = 0; k < 3; ++k) mesh->normals[v * 3 + k] = float(part.normals[size_t(s.normal[v]) * 3 + k]);
+  }
+}
+
 }  // namespace
 
-bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::string* reason) {
+bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::string* reason,
+                     std::vector<XSceneMesh>* meshes) {
   DWORD fvf = D3DFVF_XYZ;
   uint64_t triangles = 0;
   for (const XMeshPart& part : parts) {
@@ -172,6 +187,7 @@ bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::strin
   out->indices.reserve(size_t(triangles) * 3);
   out->attributes.reserve(size_t(triangles));
   Split split;
+  if (meshes) meshes->resize(parts.size());
   for (size_t i = 0; i < parts.size(); ++i) {
     const XMeshPart& part = parts[i];
     SplitVertices(part, &split);
@@ -188,6 +204,7 @@ bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::strin
       WriteVertex(part, layout, split.position[v], split.normal[v], transformNormals ? normalMatrix : nullptr,
                   &out->vertices[size_t(base + v) * layout.stride]);
     out->vertexCount = uint32_t(total);
+    if (meshes) RecordSources(part, split, uint32_t(base), &(*meshes)[i]);
     AppendTriangles(part, split, uint32_t(base), firstMaterial[i], out);
   }
   return true;

@@ -18,5 +18,9 @@
 #include <vector>
 
 #include "platform/util/xfile/x_part.h"
+#include "platform/util/xfile/x_scene_view.h"
 
-bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::string* reason);
+// With `meshes`, one XSceneMesh per part gets its vertex range, frame and
+// per-vertex sources (positions and normals as the file gives them).
+bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::string* reason,
+                     std::vector<XSceneMesh>* meshes = nullptr);

@@ -57,6 +57,9 @@ struct XMesh {
   std::vector<uint32_t> indices;     // three per triangle, in file face order
   std::vector<uint32_t> attributes;  // one per triangle: index into `materials`
   std::vector<XMaterial> materials;
+
+  // What was read past rather than refused, one line each ("line 90: ...").
+  std::vector<std::string> warnings;
 };
 
 // The byte size of one vertex of `fvf` (position, normal, diffuse, specular, tex1).

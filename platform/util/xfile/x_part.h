@@ -32,6 +32,8 @@ struct XMeshPart {
   std::vector<uint32_t> faceMaterials;  // per face, into `materials`
 
   double world[16];  // row-major, row vectors: p' = p * world
+  int32_t frame = -1;  // the frame that places it (index into the walker's frames); -1 at the top
+  uint32_t node = 0;   // its Mesh object in the tree
 
   uint32_t FaceCount() const { return faceStart.empty() ? 0 : uint32_t(faceStart.size() - 1); }
 };

@@ -1,14 +1,11 @@
 // ReadXMesh: header, then inflating (compressed formats), the object tree,
 // the meshes and their merge.
-#include <memory>
+#include "platform/util/xfile/x_read.h"
 
-#include "platform/util/xfile/x_header.h"
 #include "platform/util/xfile/x_inflate.h"
-#include "platform/util/xfile/x_lexer.h"
 #include "platform/util/xfile/x_merge.h"
 #include "platform/util/xfile/x_mesh.h"
 #include "platform/util/xfile/x_scene.h"
-#include "platform/util/xfile/x_tree.h"
 
 namespace {
 
@@ -27,31 +24,35 @@ std::unique_ptr<XLexer> MakeLexer(const XHeader& header, const uint8_t* body, si
 
 }  // namespace
 
-bool ReadXMesh(const void* data, size_t size, XMesh* out, std::string* reason) {
+bool ParseXFile(const void* data, size_t size, XParsed* out, std::string* reason, std::vector<XFrame>* frames) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  *out = XMesh{};
-  XHeader header;
-  if (!ParseXHeader(bytes, data ? size : 0, &header, reason)) return false;
-  out->format = header.format;
-  out->floatBits = header.floatBits;
+  if (!ParseXHeader(bytes, data ? size : 0, &out->header, reason)) return false;
   const uint8_t* body = bytes + kXHeaderSize;
   size_t bodySize = size - kXHeaderSize;
-  std::vector<uint8_t> inflated;
-  if (header.format == XFormat::kTextZip || header.format == XFormat::kBinaryZip) {
-    if (!InflateXPayload(body, bodySize, kXHeaderSize, &inflated, reason)) return false;
-    body = inflated.data();
-    bodySize = inflated.size();
+  if (out->header.format == XFormat::kTextZip || out->header.format == XFormat::kBinaryZip) {
+    if (!InflateXPayload(body, bodySize, kXHeaderSize, &out->inflated, reason)) return false;
+    body = out->inflated.data();
+    bodySize = out->inflated.size();
   }
-  std::unique_ptr<XLexer> lexer = MakeLexer(header, body, bodySize);
-  XTree tree;
-  if (!BuildXTree(*lexer, &tree, reason)) return false;
-  std::vector<XMeshPart> parts;
-  if (!CollectXMeshParts(*lexer, tree, &parts, reason)) return false;
+  out->lexer = MakeLexer(out->header, body, bodySize);
+  if (!BuildXTree(*out->lexer, &out->tree, reason)) return false;
+  if (!CollectXMeshParts(*out->lexer, out->tree, &out->parts, reason, frames)) return false;
   size_t faces = 0;
-  for (const XMeshPart& part : parts) faces += part.FaceCount();
+  for (const XMeshPart& part : out->parts) faces += part.FaceCount();
   if (faces == 0) {
-    *reason = lexer->Where(bodySize) + ": " + (parts.empty() ? "no mesh in the file" : "the file's meshes have no faces");
+    *reason = out->lexer->Where(bodySize) + ": " +
+              (out->parts.empty() ? "no mesh in the file" : "the file's meshes have no faces");
     return false;
   }
-  return MergeXMeshParts(parts, out, reason);
+  return true;
+}
+
+bool ReadXMesh(const void* data, size_t size, XMesh* out, std::string* reason) {
+  *out = XMesh{};
+  XParsed parsed;
+  if (!ParseXFile(data, size, &parsed, reason, nullptr)) return false;
+  out->format = parsed.header.format;
+  out->floatBits = parsed.header.floatBits;
+  out->warnings = parsed.tree.warnings;
+  return MergeXMeshParts(parsed.parts, out, reason);
 }

@@ -30,19 +30,21 @@ double PartBytes(const XMeshPart& p) {
 
 class SceneWalker {
  public:
-  SceneWalker(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason)
-      : lex_(lexer), tree_(tree), parts_(parts), reason_(reason) {}
+  SceneWalker(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason,
+              std::vector<XFrame>* frames)
+      : lex_(lexer), tree_(tree), parts_(parts), reason_(reason), frames_(frames) {}
   bool Run();
 
  private:
   void IndexNames();
-  bool Frame(const XNode& frame, const double* parentWorld);
-  bool Mesh(const XNode& mesh, const double* world);
+  bool Frame(const XNode& frame, const double* parentWorld, int32_t parent);
+  bool Mesh(const XNode& mesh, const double* world, int32_t frame);
 
   XLexer& lex_;
   const XTree& tree_;
   std::vector<XMeshPart>* parts_;
   std::string* reason_;
+  std::vector<XFrame>* frames_;
   XMaterialNames materials_;
   std::unordered_map<std::string, uint32_t> meshes_;  // top-level meshes by name
   std::unordered_set<uint32_t> placed_;               // top-level meshes that frames name
@@ -72,14 +74,14 @@ bool SceneWalker::Run() {
   Identity(identity);
   for (uint32_t root : tree_.roots) {
     const XNode& n = tree_.nodes[root];
-    if (n.kind == XKind::kFrame && !Frame(n, identity)) return false;
-    if (n.kind == XKind::kMesh && !placed_.count(root) && !Mesh(n, identity)) return false;
+    if (n.kind == XKind::kFrame && !Frame(n, identity, -1)) return false;
+    if (n.kind == XKind::kMesh && !placed_.count(root) && !Mesh(n, identity, -1)) return false;
   }
   return true;
 }
 
 // Recursion depth is bounded by the tree's nesting limit.
-bool SceneWalker::Frame(const XNode& frame, const double* parentWorld) {
+bool SceneWalker::Frame(const XNode& frame, const double* parentWorld, int32_t parent) {
   double local[16], world[16];
   Identity(local);
   for (const XChild& c : frame.children) {
@@ -89,23 +91,33 @@ bool SceneWalker::Frame(const XNode& frame, const double* parentWorld) {
     break;
   }
   Multiply(local, parentWorld, world);
+  int32_t self = -1;
+  if (frames_) {  // one record per Frame object: frames are never named by reference
+    self = int32_t(frames_->size());
+    frames_->emplace_back();
+    frames_->back().name = frame.name;
+    frames_->back().parent = parent;
+    std::memcpy(frames_->back().transform, local, sizeof local);
+  }
   for (const XChild& c : frame.children) {
     if (c.node < 0) {
       const auto found = meshes_.find(c.ref);
-      if (found != meshes_.end() && !Mesh(tree_.nodes[found->second], world)) return false;
+      if (found != meshes_.end() && !Mesh(tree_.nodes[found->second], world, self)) return false;
       continue;
     }
     const XNode& child = tree_.nodes[size_t(c.node)];
-    if (child.kind == XKind::kFrame && !Frame(child, world)) return false;
-    if (child.kind == XKind::kMesh && !Mesh(child, world)) return false;
+    if (child.kind == XKind::kFrame && !Frame(child, world, self)) return false;
+    if (child.kind == XKind::kMesh && !Mesh(child, world, self)) return false;
   }
   return true;
 }
 
-bool SceneWalker::Mesh(const XNode& mesh, const double* world) {
+bool SceneWalker::Mesh(const XNode& mesh, const double* world, int32_t frame) {
   parts_->emplace_back();
   XMeshPart& part = parts_->back();
   std::memcpy(part.world, world, sizeof part.world);
+  part.frame = frame;
+  part.node = uint32_t(&mesh - tree_.nodes.data());
   if (!ReadXMeshPart(lex_, tree_, mesh, materials_, &part, reason_)) return false;
   // Without references what we hold is a small multiple of the file; many
   // references to one big mesh or material must not multiply it without end.
@@ -119,6 +131,7 @@ bool SceneWalker::Mesh(const XNode& mesh, const double* world) {
 
 }  // namespace
 
-bool CollectXMeshParts(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason) {
-  return SceneWalker(lexer, tree, parts, reason).Run();
+bool CollectXMeshParts(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason,
+                       std::vector<XFrame>* frames) {
+  return SceneWalker(lexer, tree, parts, reason, frames).Run();
 }

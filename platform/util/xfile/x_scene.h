@@ -9,5 +9,9 @@
 #include <vector>
 
 #include "platform/util/xfile/x_part.h"
+#include "platform/util/xfile/x_scene_view.h"
 
-bool CollectXMeshParts(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason);
+// With `frames`, every frame walked is recorded there, parents first, and
+// each part's `frame` indexes it.
+bool CollectXMeshParts(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason,
+                       std::vector<XFrame>* frames = nullptr);

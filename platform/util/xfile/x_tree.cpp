@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -13,13 +14,31 @@ bool FindKind(std::string_view type, XKind* kind) {
       {"Mesh", XKind::kMesh}, {"MeshNormals", XKind::kMeshNormals},
       {"MeshTextureCoords", XKind::kMeshTextureCoords}, {"MeshVertexColors", XKind::kMeshVertexColors},
       {"MeshMaterialList", XKind::kMeshMaterialList}, {"Material", XKind::kMaterial},
-      {"TextureFilename", XKind::kTextureFilename}};
+      {"TextureFilename", XKind::kTextureFilename}, {"SkinWeights", XKind::kSkinWeights},
+      {"XSkinMeshHeader", XKind::kXSkinMeshHeader}, {"AnimationSet", XKind::kAnimationSet},
+      {"Animation", XKind::kAnimation}, {"AnimationKey", XKind::kAnimationKey},
+      {"AnimationOptions", XKind::kAnimationOptions}, {"AnimTicksPerSecond", XKind::kAnimTicksPerSecond}};
   for (const auto& k : kKinds)
     if (type.size() == strlen(k.name) && strncasecmp(type.data(), k.name, type.size()) == 0) {
       *kind = k.kind;
       return true;
     }
   return false;
+}
+
+// Skin and animation objects are read only where they belong; elsewhere
+// they are skipped whole like any unknown object, as they always were.
+bool BelongsHere(XKind kind, const XNode* parent) {
+  switch (kind) {
+    case XKind::kSkinWeights:
+    case XKind::kXSkinMeshHeader: return parent && parent->kind == XKind::kMesh;
+    case XKind::kAnimationSet:
+    case XKind::kAnimTicksPerSecond: return !parent;
+    case XKind::kAnimation: return parent && parent->kind == XKind::kAnimationSet;
+    case XKind::kAnimationKey:
+    case XKind::kAnimationOptions: return parent && parent->kind == XKind::kAnimation;
+    default: return true;
+  }
 }
 
 class TreeBuilder {
@@ -44,6 +63,8 @@ class TreeBuilder {
   std::string* reason_;
   XToken t_;
   std::vector<uint32_t> open_;  // objects being read, outermost first
+  size_t strayBrace_ = SIZE_MAX;  // the first '}' that closed nothing
+  bool seenObject_ = false;       // a top-level object, read or skipped
 };
 
 bool TreeBuilder::Run() {
@@ -52,11 +73,15 @@ bool TreeBuilder::Run() {
     switch (t_.kind) {
       case XTok::kEnd:
         if (!open_.empty()) return Fail(t_.pos, "data ends inside " + tree_->nodes[open_.back()].type);
+        if (strayBrace_ != SIZE_MAX)
+          tree_->warnings.push_back(lex_.Where(strayBrace_) + ": '}' after the last object ignored");
         return true;
       case XTok::kTemplate:
         if (!SkipTemplate()) return false;
         break;
       case XTok::kWord:
+        if (open_.empty() && strayBrace_ != SIZE_MAX) return Fail(strayBrace_, "'}' without an object to close");
+        seenObject_ = seenObject_ || open_.empty();
         if (!OpenObject()) return false;
         break;
       case XTok::kOBrace:
@@ -64,7 +89,11 @@ bool TreeBuilder::Run() {
         if (!ReadReference()) return false;
         break;
       case XTok::kCBrace:
-        if (open_.empty()) return Fail(t_.pos, "'}' without an object to close");
+        if (open_.empty()) {
+          if (!seenObject_) return Fail(t_.pos, "'}' without an object to close");
+          if (strayBrace_ == SIZE_MAX) strayBrace_ = t_.pos;
+          break;
+        }
         tree_->nodes[open_.back()].endPos = t_.pos;
         open_.pop_back();
         break;
@@ -88,7 +117,8 @@ bool TreeBuilder::OpenObject() {
   if (t_.kind != XTok::kOBrace) return Fail(t_.pos, "expected '{' after " + XPrintable(node.type));
   const size_t depth = open_.size() + 1;
   if (depth > size_t(kXMaxDepth)) return Fail(t_.pos, "objects nested deeper than " + std::to_string(kXMaxDepth));
-  if (!FindKind(node.type, &node.kind)) return SkipBody(node.type, depth);
+  const XNode* parent = open_.empty() ? nullptr : &tree_->nodes[open_.back()];
+  if (!FindKind(node.type, &node.kind) || !BelongsHere(node.kind, parent)) return SkipBody(node.type, depth);
   node.dataPos = lex_.Pos();
   const uint32_t index = uint32_t(tree_->nodes.size());
   AddChild(XChild{int32_t(index), {}, node.pos});

@@ -1,7 +1,9 @@
 // The object tree of a .x file: the data objects the mesh builder reads,
 // with their nesting and references, and where each one's data starts.
 // Objects of any other type, and template declarations, are skipped whole
-// while the tree is built. Data values are not stored here: the builder
+// while the tree is built. Stray '}' after the last object (some exporters
+// write them) are read past with one warning; before another object they
+// are refused. Data values are not stored here: the builder
 // reads them again from `dataPos` with XValueReader.
 #pragma once
 
@@ -19,6 +21,7 @@ constexpr int kXMaxDepth = 256;
 enum class XKind : uint8_t {
   kFrame, kFrameTransformMatrix, kMesh, kMeshNormals, kMeshTextureCoords, kMeshVertexColors,
   kMeshMaterialList, kMaterial, kTextureFilename,
+  kSkinWeights, kXSkinMeshHeader, kAnimationSet, kAnimation, kAnimationKey, kAnimationOptions, kAnimTicksPerSecond,
 };
 
 struct XChild {
@@ -39,6 +42,8 @@ struct XNode {
 struct XTree {
   std::vector<XNode> nodes;
   std::vector<uint32_t> roots;  // top-level objects, in file order
+  // Things read past rather than refused, one line each ("line 90: ...").
+  std::vector<std::string> warnings;
 };
 
 bool BuildXTree(XLexer& lexer, XTree* tree, std::string* reason);

@@ -1,0 +1,30 @@
+// ReadXScene: the shared reading steps with the frame hierarchy recorded,
+// the merge with its vertex sources, then skins and animations.
+#include <unordered_set>
+
+#include "platform/util/xfile/x_merge.h"
+#include "platform/util/xfile/x_read.h"
+
+bool ReadXScene(const void* data, size_t size, XScene* out, std::string* reason) {
+  *out = XScene{};
+  XParsed parsed;
+  if (!ParseXFile(data, size, &parsed, reason, &out->frames)) return false;
+  out->mesh.format = parsed.header.format;
+  out->mesh.floatBits = parsed.header.floatBits;
+  out->mesh.warnings = parsed.tree.warnings;
+  out->warnings = parsed.tree.warnings;
+  if (!MergeXMeshParts(parsed.parts, &out->mesh, reason, &out->meshes)) return false;
+  XFrameNames names;
+  for (size_t i = 0; i < out->frames.size(); ++i)
+    if (!out->frames[i].name.empty()) names.emplace(out->frames[i].name, int32_t(i));
+  for (size_t i = 0; i < parsed.parts.size(); ++i)
+    if (!ReadXSkins(*parsed.lexer, parsed.tree, parsed.parts[i], names, &out->meshes[i], reason)) return false;
+  return ReadXAnimations(*parsed.lexer, parsed.tree, names, out, reason);
+}
+
+uint32_t XScene::BoneCount() const {
+  std::unordered_set<std::string> bones;
+  for (const XSceneMesh& m : meshes)
+    for (const XSkinWeights& s : m.skins) bones.insert(s.bone);
+  return uint32_t(bones.size());
+}

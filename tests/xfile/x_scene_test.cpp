@@ -1,0 +1,194 @@
+// The scene view: frames, the meshes they hold, skin weights and animation
+// sets as the file gives them, beside the unchanged merged mesh; and the
+// reasons for what is refused.
+#include <gtest/gtest.h>
+
+#include "platform/util/xfile/x_scene_view.h"
+#include "tests/xfile/x_test_util.h"
+
+namespace {
+
+std::string Text(const std::string& body) { return "xof 0303txt 0032\n" + body; }
+
+// Root (translated by 5 in x) holds Arm (translated by 1 in y), which holds
+// a two-triangle mesh skinned to both frames; one set animates Arm.
+const char* kSkinned = R"(Frame Root {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1;; }
+  Frame Arm {
+    FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,1,0,1;; }
+    Mesh Body {
+      4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;;
+      2; 3;0,1,2;, 3;0,2,3;;
+      XSkinMeshHeader { 2; 4; 2; }
+      SkinWeights { "Root"; 2; 0, 1; 1.0, 0.25; 1,0,0,0, 0,1,0,0, 0,0,1,0, -5,0,0,1;; }
+      SkinWeights { "Arm"; 1; 1; 0.75; 1,0,0,0, 0,1,0,0, 0,0,1,0, -5,-1,0,1;; }
+      SkinWeights { "Nobody"; 0; ; ; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }
+    }
+  }
+}
+AnimTicksPerSecond { 30; }
+AnimationSet Wave {
+  Animation {
+    { Arm }
+    AnimationOptions { 0; 0; }
+    AnimationKey { 0; 2; 30; 4; 0,0,0,1;;, 0; 4; 1,0,0,0;;; }
+    AnimationKey { 1; 1; 0; 3; 2,2,2;;; }
+    AnimationKey { 2; 1; 0; 3; 0,1,0;;; }
+  }
+  Animation Whole {
+    AnimationKey { 4; 1; 15; 16; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;;; }
+    { Root }
+  }
+}
+AnimationSet Still { }
+)";
+
+TEST(XScene, FramesMeshesAndSkinsAsTheFileGivesThem) {
+  XScene scene;
+  std::string reason;
+  const std::string file = Text(kSkinned);
+  ASSERT_TRUE(ReadXScene(file.data(), file.size(), &scene, &reason)) << reason;
+  ASSERT_EQ(scene.frames.size(), 2u);
+  EXPECT_EQ(scene.frames[0].name, "Root");
+  EXPECT_EQ(scene.frames[0].parent, -1);
+  EXPECT_EQ(scene.frames[0].transform[12], 5);
+  EXPECT_EQ(scene.frames[1].name, "Arm");
+  EXPECT_EQ(scene.frames[1].parent, 0);
+  EXPECT_EQ(scene.frames[1].transform[13], 1);
+
+  ASSERT_EQ(scene.meshes.size(), 1u);
+  const XSceneMesh& mesh = scene.meshes[0];
+  EXPECT_EQ(mesh.name, "Body");
+  EXPECT_EQ(mesh.frame, 1);
+  EXPECT_EQ(mesh.firstVertex, 0u);
+  EXPECT_EQ(mesh.vertexCount, 4u);
+  EXPECT_EQ(mesh.positions[3], 1.0f);  // vertex 1 as in the file; the merged mesh has it moved by both frames
+  EXPECT_FLOAT_EQ(VertexFloat(scene.mesh, 1, 0), 6.0f);
+  EXPECT_FLOAT_EQ(VertexFloat(scene.mesh, 1, 4), 1.0f);
+  ASSERT_TRUE(mesh.hasSkinHeader);
+  EXPECT_EQ(mesh.skinHeader.maxWeightsPerVertex, 2u);
+  EXPECT_EQ(mesh.skinHeader.maxWeightsPerFace, 4u);
+  EXPECT_EQ(mesh.skinHeader.bones, 2u);
+  ASSERT_EQ(mesh.skins.size(), 3u);
+  EXPECT_EQ(mesh.skins[0].bone, "Root");
+  EXPECT_EQ(mesh.skins[0].frame, 0);
+  EXPECT_EQ(mesh.skins[0].vertices, (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(mesh.skins[0].weights, (std::vector<float>{1.0f, 0.25f}));
+  EXPECT_EQ(mesh.skins[0].offset[12], -5);
+  EXPECT_EQ(mesh.skins[1].frame, 1);
+  EXPECT_EQ(mesh.skins[2].frame, -1);  // names no frame: kept, matched to nothing
+  EXPECT_TRUE(mesh.skins[2].vertices.empty());
+  EXPECT_EQ(scene.BoneCount(), 3u);
+
+  // The merged mesh is the one ReadXMesh gives.
+  const XReadResult plain = ReadX(file);
+  ASSERT_TRUE(plain.ok) << plain.reason;
+  EXPECT_EQ(plain.mesh.vertices, scene.mesh.vertices);
+  EXPECT_EQ(plain.mesh.indices, scene.mesh.indices);
+}
+
+TEST(XScene, AnimationSetsWithTheirKeysOptionsAndRate) {
+  XScene scene;
+  std::string reason;
+  const std::string file = Text(kSkinned);
+  ASSERT_TRUE(ReadXScene(file.data(), file.size(), &scene, &reason)) << reason;
+  EXPECT_EQ(scene.ticksPerSecond, 30.0);
+  EXPECT_TRUE(scene.ticksGiven);
+  ASSERT_EQ(scene.sets.size(), 2u);
+  const XAnimationSet& wave = scene.sets[0];
+  EXPECT_EQ(wave.name, "Wave");
+  EXPECT_EQ(wave.KeyCount(), 5u);
+  EXPECT_EQ(wave.LastTick(), 30u);
+  ASSERT_EQ(wave.animations.size(), 2u);
+  const XAnimation& arm = wave.animations[0];
+  EXPECT_EQ(arm.target, "Arm");
+  EXPECT_EQ(arm.frame, 1);
+  EXPECT_FALSE(arm.closed);
+  EXPECT_TRUE(arm.splinePosition);
+  ASSERT_EQ(arm.keys.size(), 3u);
+  EXPECT_EQ(arm.keys[0].type, XKeyType::kRotation);
+  EXPECT_EQ(arm.keys[0].times, (std::vector<uint32_t>{0, 30}));  // sorted by time
+  EXPECT_EQ(arm.keys[0].values, (std::vector<float>{1, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(arm.keys[1].type, XKeyType::kScale);
+  EXPECT_EQ(arm.keys[2].type, XKeyType::kPosition);
+  const XAnimation& whole = wave.animations[1];
+  EXPECT_EQ(whole.name, "Whole");
+  EXPECT_EQ(whole.frame, 0);  // the reference may follow the keys
+  EXPECT_TRUE(whole.closed);  // no options: the animation loops
+  EXPECT_EQ(whole.keys[0].type, XKeyType::kMatrix);
+  EXPECT_EQ(whole.keys[0].values.size(), 16u);
+  EXPECT_EQ(scene.sets[1].name, "Still");
+  EXPECT_EQ(scene.sets[1].LastTick(), 0u);
+}
+
+TEST(XScene, WithoutARateTheDefaultOf4800TicksApplies) {
+  XScene scene;
+  std::string reason;
+  const std::string file = Text("Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
+  ASSERT_TRUE(ReadXScene(file.data(), file.size(), &scene, &reason)) << reason;
+  EXPECT_EQ(scene.ticksPerSecond, 4800.0);
+  EXPECT_FALSE(scene.ticksGiven);
+  ASSERT_EQ(scene.meshes.size(), 1u);
+  EXPECT_EQ(scene.meshes[0].frame, -1);
+  EXPECT_TRUE(scene.frames.empty());
+  EXPECT_TRUE(scene.sets.empty());
+}
+
+TEST(XScene, StrayBracesAfterTheLastObjectLoadWithOneWarning) {
+  const std::string file = Text("Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n}\n\n} }\n");
+  XScene scene;
+  std::string reason;
+  ASSERT_TRUE(ReadXScene(file.data(), file.size(), &scene, &reason)) << reason;
+  EXPECT_EQ(scene.warnings, (std::vector<std::string>{"line 3: '}' after the last object ignored"}));
+  const XReadResult plain = ReadX(file);
+  ASSERT_TRUE(plain.ok) << plain.reason;
+  EXPECT_EQ(plain.mesh.warnings, scene.warnings);
+}
+
+struct BadScene {
+  const char* name;
+  std::string body;
+  const char* reason;  // how it starts
+};
+
+class XSceneRefused : public testing::TestWithParam<BadScene> {};
+
+TEST_P(XSceneRefused, WithAReasonThatSaysWhere) {
+  const std::string file = Text(GetParam().body);
+  XScene scene;
+  std::string reason;
+  EXPECT_FALSE(ReadXScene(file.data(), file.size(), &scene, &reason));
+  EXPECT_EQ(reason.rfind(GetParam().reason, 0), 0u) << reason;
+}
+
+const char* kTri = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n";
+const char* kIdentity = "1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;;";
+
+void PrintTo(const BadScene& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XSceneRefused,
+    testing::Values(
+        BadScene{"WeightVertexOutOfRange",
+                 std::string(kTri) + "SkinWeights { \"B\"; 1; 3; 1.0; " + kIdentity + " } }",
+                 "line 3: SkinWeights: weight 0 vertex 3 out of range (3 vertices)"},
+        BadScene{"WeightsBeyondTheData", std::string(kTri) + "SkinWeights { \"B\"; 900; 0; } }",
+                 "line 3: SkinWeights: 900 weights is more than the data holds"},
+        BadScene{"OffsetCutShort", std::string(kTri) + "SkinWeights { \"B\"; 1; 0; 1.0; 1,0,0; } }",
+                 "line 3: SkinWeights: expected a number, found '}'"},
+        BadScene{"KeysBeyondTheData", std::string(kTri) + "}\nAnimationSet { Animation { AnimationKey { 0; 1000; } } }",
+                 "line 4: AnimationKey: 1000 keys is more than the data holds"},
+        BadScene{"KeyWithTheWrongValueCount",
+                 std::string(kTri) + "}\nAnimationSet { Animation {\nAnimationKey { 2; 1; 0; 4; 1,2,3,4;;; } } }",
+                 "line 5: AnimationKey: key 0 has 4 values (this kind has 3)"},
+        BadScene{"UnknownKeyType", std::string(kTri) + "}\nAnimationSet { Animation { AnimationKey { 7; 0; } } }",
+                 "line 4: AnimationKey: unknown key type 7"},
+        BadScene{"NegativeKeyTime",
+                 std::string(kTri) + "}\nAnimationSet { Animation { AnimationKey { 1; 1; -2; 3; 1,1,1;;; } } }",
+                 "line 4: AnimationKey: bad key time count -2"},
+        BadScene{"TruncatedSet", std::string(kTri) + "}\nAnimationSet { Animation { AnimationKey { 1; 1;",
+                 "line 4: data ends inside AnimationKey"},
+        BadScene{"StrayBraceBeforeAnotherObject", std::string(kTri) + "}\n}\n" + kTri + "}",
+                 "line 4: '}' without an object to close"}));
+
+}  // namespace
