@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/util/float_trig.h"
+
 namespace {
 
 D3DVECTOR Sub(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -32,7 +34,7 @@ D3DMATRIX* D3DXMatrixScaling(D3DMATRIX* out, float sx, float sy, float sz) {
 }
 
 D3DMATRIX* D3DXMatrixRotationY(D3DMATRIX* out, float angle) {
-  const float c = std::cos(angle), s = std::sin(angle);
+  const float c = FloatCos(angle), s = FloatSin(angle);
   *out = D3DMATRIX{{{c, 0, -s, 0}, {0, 1, 0, 0}, {s, 0, c, 0}, {0, 0, 0, 1}}};
   return out;
 }
@@ -51,7 +53,7 @@ D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVEC
 }
 
 D3DMATRIX* D3DXMatrixPerspectiveFovLH(D3DMATRIX* out, float fovy, float aspect, float zn, float zf) {
-  const float yScale = 1.0f / std::tan(fovy / 2);
+  const float yScale = 1.0f / FloatTan(fovy / 2);
   const float xScale = yScale / aspect;
   const float q = zf / (zf - zn);
   *out = D3DMATRIX{{{xScale, 0, 0, 0}, {0, yScale, 0, 0}, {0, 0, q, 1}, {0, 0, -zn * q, 0}}};
