@@ -9,13 +9,15 @@
 //
 // The device renders into its own R5G6B5 back buffer and 16-bit depth buffer
 // and hands the finished frame to the PresentTarget given as the device
-// window. It never touches a window, a clock or a file. Draws are checked
+// window. It never touches a window, a clock or a file (it reads only how
+// many CPUs the system lets the process use). Draws are checked
 // when they are made and drawn later, in parallel, before the frame is read
 // (BackBuffer, DepthBuffer, EndScene, Present).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/device/d3d8types.h"
@@ -95,11 +97,29 @@ class Direct3DDevice8 : public RefCounted {
   const uint16_t* DepthBuffer() const;  // null without a depth buffer
   bool InScene() const;
 
+  // --- Jobs on the device's threads (for the utility layer and programs) ---
+  // Runs job(0) ... job(count - 1) on the device's threads, the calling one
+  // included, and returns when every one is done. Jobs run at the same time
+  // and in any order and must not throw; nothing is allocated. At most
+  // `width` threads are woken (the caller included): a caller that knows
+  // its work is small keeps the workers asleep. A call made from a job, or
+  // from another thread while the device is running jobs, runs its jobs on
+  // its own caller, one after another.
+  //   device->RunJobs(parts, [&](UINT part) { ... });
+  template <class Job>
+  void RunJobs(UINT count, Job&& job, UINT width = 0xFFFFFFFFu) {
+    RunJobs(count, [](void* context, UINT index) { (*static_cast<std::remove_reference_t<Job>*>(context))(index); },
+            &job, width);
+  }
+  void RunJobs(UINT count, void (*job)(void* context, UINT index), void* context, UINT width = 0xFFFFFFFFu);
+
   // --- Threads (for tests and benchmarks) ---
-  // The threads that draw, the calling one included: 0 means one per
-  // hardware thread; larger counts are capped. A new device takes MC_THREADS
-  // from the environment when it is a positive number. Frames are the same
-  // bits whatever the count.
+  // The threads that draw, the calling one included: 0 means one per CPU
+  // the process may use (its affinity mask, lowered by its control group's
+  // CPU quota); larger counts are capped. A new device takes MC_THREADS
+  // from the environment when it is a positive number, 0 otherwise. Frames
+  // are the same bits whatever the count; each frame wakes only as many
+  // threads as its work pays for.
   HRESULT SetThreadCount(UINT count);
   UINT GetThreadCount() const;
 

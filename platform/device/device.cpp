@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 
+#include "platform/device/cpu_limit.h"
 #include "platform/device/device_impl.h"
 #include "platform/device/fvf.h"
 #include "platform/device/pixel.h"
@@ -78,15 +78,12 @@ int DefaultThreadCount() {
     const long n = std::strtol(env, &end, 10);
     if (end != env && *end == '\0' && n > 0) return int(std::min<long>(n, kMaxThreads));
   }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? int(std::min<unsigned>(hardware, kMaxThreads)) : 1;
+  return std::min(AvailableCpus(), kMaxThreads);
 }
 
 HRESULT Direct3DDevice8::SetThreadCount(UINT count) {
   DeviceImpl& d = *impl_;
-  unsigned hardware = std::thread::hardware_concurrency();
-  if (hardware == 0) hardware = 1;
-  const int wanted = int(std::min<UINT>(count == 0 ? hardware : count, kMaxThreads));
+  const int wanted = count == 0 ? std::min(AvailableCpus(), kMaxThreads) : int(std::min<UINT>(count, kMaxThreads));
   if (wanted == d.pool.Threads()) return D3D_OK;
   d.Flush();
   d.pool.Resize(wanted);
@@ -94,6 +91,14 @@ HRESULT Direct3DDevice8::SetThreadCount(UINT count) {
 }
 
 UINT Direct3DDevice8::GetThreadCount() const { return UINT(impl_->pool.Threads()); }
+
+void Direct3DDevice8::RunJobs(UINT count, void (*job)(void* context, UINT index), void* context, UINT width) {
+  const int threads = int(std::min<UINT>(width, INT32_MAX));
+  for (UINT start = 0; start < count; start += INT32_MAX) {  // the pool counts jobs in an int
+    const int jobs = int(std::min<UINT>(count - start, INT32_MAX));
+    impl_->pool.Run(jobs, [&](int i) { job(context, start + UINT(i)); }, threads);
+  }
+}
 
 BackBufferView Direct3DDevice8::BackBuffer() {
   impl_->Flush();

@@ -60,7 +60,7 @@ struct DeviceImpl {
 };
 
 // The thread count a new device starts with: MC_THREADS when it holds a
-// positive number, otherwise one per hardware thread.
+// positive number, otherwise one per CPU the process may use.
 int DefaultThreadCount();
 constexpr int kMaxThreads = 256;
 

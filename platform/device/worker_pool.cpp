@@ -1,5 +1,5 @@
-// The worker pool: threads started once, woken per run, jobs taken from a
-// shared ticket.
+// The worker pool: threads started once, each asleep on its own futex word
+// until a run wants it; jobs taken from a shared ticket.
 #include "platform/device/worker_pool.h"
 
 #include <chrono>
@@ -25,15 +25,16 @@ constexpr uint64_t kRunMask = (uint64_t(1) << (64 - 2 * kFieldBits)) - 1;
 // job count.
 constexpr int kMaxJobs = int(kFieldMask) - 4096;
 
-// A frame starts runs every few hundred microseconds: spinning that long
-// catches the next one without the cost of sleeping and waking.
-constexpr auto kSpinTime = std::chrono::microseconds(500);
+// The caller waits this long for the workers' last jobs before it sleeps:
+// they are usually about to finish, and a sleep costs a wake-up later.
+// Workers do not spin: a run costs no CPU beyond its jobs and their wake-ups.
+constexpr auto kCallerSpin = std::chrono::microseconds(50);
 
 template <class Done>
-bool SpinUntil(const Done& done) {
-  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+bool SpinUntil(const Done& done, std::chrono::microseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 32; ++i) {
       if (done()) return true;
       MC_PAUSE();
     }
@@ -46,12 +47,14 @@ bool SpinUntil(const Done& done) {
 void WorkerPool::Start(int threads) {
   stop_.store(false, std::memory_order_release);
   const int extra = threads > 1 ? threads - 1 : 0;
-  // Read here, not in the thread: a thread that starts late must still see
-  // a Stop() that came before it.
-  const uint32_t seen = wake_.load(std::memory_order_acquire);
+  try {
+    slots_ = std::make_unique<Slot[]>(size_t(extra));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   for (int i = 0; i < extra; ++i) {
     try {
-      workers_.emplace_back([this, seen] { WorkerLoop(seen); });
+      workers_.emplace_back([this, i] { WorkerLoop(i); });
     } catch (const std::system_error&) {
       break;
     } catch (const std::bad_alloc&) {
@@ -61,56 +64,58 @@ void WorkerPool::Start(int threads) {
 }
 
 void WorkerPool::Stop() {
-  stop_.store(true, std::memory_order_release);
-  WakeAll();
+  stop_.store(true, std::memory_order_seq_cst);
+  for (size_t i = 0; i < workers_.size(); ++i) {
+    slots_[i].wake.fetch_add(1, std::memory_order_seq_cst);
+    slots_[i].wake.notify_one();
+  }
   for (std::thread& t : workers_) t.join();
   workers_.clear();
+  slots_.reset();
 }
 
-void WorkerPool::RunErased(int jobs, JobCall call, void* context) {
-  if (jobs > kMaxJobs) {  // more jobs than a ticket counts: run them in slices
-    for (int start = 0; start < jobs; start += kMaxJobs) {
-      const int count = jobs - start < kMaxJobs ? jobs - start : kMaxJobs;
-      struct Slice {
-        JobCall call;
-        void* context;
-        int start;
-      } slice{call, context, start};
-      RunErased(count, [](void* c, int job) { auto* s = static_cast<Slice*>(c); s->call(s->context, s->start + job); },
-                &slice);
-    }
-    return;
+bool WorkerPool::Enter() { return !busy_.exchange(true, std::memory_order_acquire); }
+
+void WorkerPool::Leave() { busy_.store(false, std::memory_order_release); }
+
+void WorkerPool::RunErased(int jobs, int helpers, JobCall call, void* context) {
+  if (jobs <= kMaxJobs) return RunSlice(jobs, helpers, call, context);
+  // More jobs than a ticket counts: run them in slices.
+  for (int start = 0; start < jobs; start += kMaxJobs) {
+    const int count = jobs - start < kMaxJobs ? jobs - start : kMaxJobs;
+    struct Slice {
+      JobCall call;
+      void* context;
+      int start;
+    } slice{call, context, start};
+    RunSlice(count, helpers, [](void* c, int job) { auto* s = static_cast<Slice*>(c); s->call(s->context, s->start + job); },
+             &slice);
   }
+}
+
+void WorkerPool::RunSlice(int jobs, int helpers, JobCall call, void* context) {
   runs_ = (runs_ + 1) & kRunMask;
   call_ = call;
   context_ = context;
   done_.store(0, std::memory_order_relaxed);
   ticket_.store(runs_ << (2 * kFieldBits) | uint64_t(jobs) << kFieldBits, std::memory_order_release);
-  wake_.fetch_add(1, std::memory_order_seq_cst);
-  WakeOneSleeper();
+  WakeChildren(-1, helpers, runs_);
   TakeJobs();
-  const auto finished = [&] { return done_.load(std::memory_order_acquire) == jobs; };
-  if (SpinUntil(finished)) return;
-  std::unique_lock<std::mutex> lock(sleep_);
-  callerSleeping_.store(true, std::memory_order_seq_cst);
-  doneSignal_.wait(lock, finished);
-  callerSleeping_.store(false, std::memory_order_relaxed);
+  WaitForJobs(uint32_t(jobs));
 }
 
-// Waking is passed on: the caller wakes one sleeping worker and each one
-// woken wakes the next, so no thread pays for all the wake-ups. Taking the
-// lock between the change and the signal means a worker that saw the old
-// value is either already waiting or will see the new one.
-void WorkerPool::WakeOneSleeper() {
-  if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
-  { std::lock_guard<std::mutex> lock(sleep_); }
-  wakeSignal_.notify_one();
-}
-
-void WorkerPool::WakeAll() {
-  wake_.fetch_add(1, std::memory_order_seq_cst);
-  { std::lock_guard<std::mutex> lock(sleep_); }
-  wakeSignal_.notify_all();
+// The workers a run wants are woken as a tree: the caller wakes workers 0
+// and 1, worker i wakes 2i + 2 and 2i + 3, so no thread pays for all the
+// wake-ups and the last is woken after a few steps.
+void WorkerPool::WakeChildren(int parent, int helpers, uint64_t run) {
+  for (int child = 2 * parent + 2; child <= 2 * parent + 3 && child < helpers; ++child) {
+    Slot& s = slots_[size_t(child)];
+    s.helpers.store(helpers, std::memory_order_relaxed);
+    s.run.store(run, std::memory_order_relaxed);
+    s.wake.fetch_add(1, std::memory_order_release);
+    s.wake.notify_one();
+    wakes_.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 // Claims are one fetch_add each (a compare-exchange loop stalls when many
@@ -129,26 +134,36 @@ void WorkerPool::TakeJobs() {
     ++finished;
   }
   if (finished == 0) return;
-  if (done_.fetch_add(finished, std::memory_order_seq_cst) + finished == jobs &&
-      callerSleeping_.load(std::memory_order_seq_cst)) {
-    { std::lock_guard<std::mutex> lock(sleep_); }
-    doneSignal_.notify_one();
-  }
+  if (done_.fetch_add(uint32_t(finished), std::memory_order_seq_cst) + uint32_t(finished) == uint32_t(jobs) &&
+      callerWaiting_.load(std::memory_order_seq_cst))
+    done_.notify_one();
 }
 
-void WorkerPool::WorkerLoop(uint32_t seen) {
+// Only the worker that finishes the last job wakes the caller, and only when
+// it sleeps: the order of the flag and the count (both sequentially
+// consistent) means either the worker sees the flag or the caller sees the count.
+void WorkerPool::WaitForJobs(uint32_t jobs) {
+  const auto finished = [&] { return done_.load(std::memory_order_acquire) == jobs; };
+  if (SpinUntil(finished, kCallerSpin)) return;
+  callerWaiting_.store(true, std::memory_order_seq_cst);
+  for (uint32_t seen = done_.load(std::memory_order_seq_cst); seen != jobs; seen = done_.load(std::memory_order_seq_cst))
+    done_.wait(seen, std::memory_order_seq_cst);
+  callerWaiting_.store(false, std::memory_order_relaxed);
+}
+
+void WorkerPool::WorkerLoop(int index) {
+  Slot& slot = slots_[size_t(index)];
+  uint32_t seen = 0;
   for (;;) {
-    const auto woken = [&] { return wake_.load(std::memory_order_seq_cst) != seen; };
-    if (!SpinUntil(woken)) {
-      std::unique_lock<std::mutex> lock(sleep_);
-      sleepers_.fetch_add(1, std::memory_order_seq_cst);
-      wakeSignal_.wait(lock, woken);
-      sleepers_.fetch_sub(1, std::memory_order_seq_cst);
-      lock.unlock();
-      WakeOneSleeper();
-    }
-    seen = wake_.load(std::memory_order_acquire);
+    uint32_t now;
+    while ((now = slot.wake.load(std::memory_order_acquire)) == seen) slot.wake.wait(seen, std::memory_order_acquire);
+    seen = now;
     if (stop_.load(std::memory_order_acquire)) return;
+    // A worker woken for a run that is over stays out of the next one,
+    // which may want fewer threads.
+    const uint64_t run = slot.run.load(std::memory_order_relaxed);
+    if (ticket_.load(std::memory_order_acquire) >> (2 * kFieldBits) != run) continue;
+    WakeChildren(index, slot.helpers.load(std::memory_order_relaxed), run);
     TakeJobs();
   }
 }

@@ -2,17 +2,21 @@
 //
 //   WorkerPool pool(8);                        // the caller counts as one of the 8
 //   pool.Run(jobCount, [&](int job) { ... });  // returns when every job is done
+//   pool.Run(jobCount, fn, 3);                 // the caller and at most 2 workers
 //
-// The threads are started once and sleep between runs; a run wakes them,
-// hands out job indices from a shared counter (the caller takes jobs too)
-// and waits for the last one. Nothing is allocated per run. Jobs must not
-// throw. Runs are started from one thread at a time.
+// The threads are started once and sleep (on a futex) between runs. A run
+// wakes only as many as its width allows, hands out job indices from a
+// shared counter (the caller takes jobs too) and waits for the last one.
+// Nothing is allocated per run. Jobs must not throw. A run started from a
+// job, or while another thread's run is under way, runs on its caller
+// alone, so jobs may use the pool and any thread may call Run.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <climits>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -32,42 +36,54 @@ class WorkerPool {
 
   int Threads() const { return int(workers_.size()) + 1; }
 
+  // Jobs 0 .. jobs - 1 on at most `width` threads, the caller included.
   template <class Fn>
-  void Run(int jobs, Fn&& fn) {
+  void Run(int jobs, Fn&& fn, int width = INT_MAX) {
     if (jobs <= 0) return;
-    if (jobs == 1 || workers_.empty()) {
+    const int threads = std::min({width, jobs, Threads()});
+    if (threads <= 1 || !Enter()) {
       for (int i = 0; i < jobs; ++i) fn(i);
       return;
     }
-    RunErased(jobs, [](void* context, int job) { (*static_cast<Fn*>(context))(job); }, &fn);
+    RunErased(jobs, threads - 1, [](void* context, int job) { (*static_cast<Fn*>(context))(job); }, &fn);
+    Leave();
   }
+
+  // Workers woken and runs started since the pool began: for tests.
+  uint64_t Wakes() const { return wakes_.load(std::memory_order_relaxed); }
 
  private:
   using JobCall = void (*)(void* context, int job);
+  // One per worker, on its own cache line: the word it sleeps on, and how
+  // many workers the run it is woken for wants (it wakes its share).
+  struct alignas(64) Slot {
+    std::atomic<uint32_t> wake{0};
+    std::atomic<int> helpers{0};
+    std::atomic<uint64_t> run{0};
+  };
+
   void Start(int threads);
   void Stop();
-  void WakeOneSleeper();
-  void WakeAll();
-  void RunErased(int jobs, JobCall call, void* context);
+  bool Enter();
+  void Leave();
+  void RunErased(int jobs, int helpers, JobCall call, void* context);
+  void RunSlice(int jobs, int helpers, JobCall call, void* context);
+  void WakeChildren(int parent, int helpers, uint64_t run);
   void TakeJobs();
-  void WorkerLoop(uint32_t seen);
+  void WaitForJobs(uint32_t jobs);
+  void WorkerLoop(int index);
 
   std::vector<std::thread> workers_;
-  // Each on its own cache line: spinning workers read `wake_` while others
-  // take tickets and count finished jobs.
-  alignas(64) std::atomic<uint32_t> wake_{0};  // changes to start a run or to stop
+  std::unique_ptr<Slot[]> slots_;
   // The run number, its job count and the next job index in one word, so
   // a worker that wakes late can never take a job of the wrong run.
   alignas(64) std::atomic<uint64_t> ticket_{0};
-  alignas(64) std::atomic<int> done_{0};  // jobs finished in the current run
-  alignas(64) std::atomic<bool> stop_{false};
+  alignas(64) std::atomic<uint32_t> done_{0};  // jobs finished in the current run
+  std::atomic<bool> callerWaiting_{false};
+  alignas(64) std::atomic<bool> busy_{false};  // a run is under way
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> wakes_{0};
   uint64_t runs_ = 0;
-  // Sleeping, after a short spin: workers wait for `wake_` to change, the
-  // caller for the last job.
-  std::mutex sleep_;
-  std::atomic<int> sleepers_{0};
-  std::atomic<bool> callerSleeping_{false};
-  std::condition_variable wakeSignal_, doneSignal_;
   // Read by a worker only while it holds a job of the current run, so the
   // caller cannot change them under it.
   JobCall call_ = nullptr;

@@ -2,7 +2,13 @@
 // draws keep their order with writes made through BackBuffer().
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "tests/device/device_fixture.h"
@@ -189,10 +195,60 @@ TEST(Threads, DrawLargerThanTheQueue) {
 TEST(Threads, CountSetting) {
   DeviceFixture f(8, 8);
   EXPECT_GE(f.device->GetThreadCount(), 1u);
-  EXPECT_EQ(f.device->SetThreadCount(0), D3D_OK);  // one per hardware thread
-  EXPECT_GE(f.device->GetThreadCount(), 1u);
   EXPECT_EQ(f.device->SetThreadCount(100000), D3D_OK);  // capped
   EXPECT_LE(f.device->GetThreadCount(), 256u);
+  // 0: one per CPU the process may run on, not one per CPU of the machine.
+  cpu_set_t all, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&two);
+  for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+    if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++kept;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  EXPECT_EQ(f.device->SetThreadCount(0), D3D_OK);
+  EXPECT_EQ(f.device->GetThreadCount(), UINT(CPU_COUNT(&two)));
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// Jobs: each index once; no more threads than the width; a job's own jobs
+// run on its thread; any thread may run jobs while others do.
+TEST(Threads, Jobs) {
+  DeviceFixture f(8, 8);
+  f.device->SetThreadCount(4);
+  constexpr UINT kJobs = 5000;
+  for (UINT width : {1u, 2u, 4u, 100u}) {
+    std::vector<std::atomic<int>> runs(kJobs);
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    f.device->RunJobs(kJobs, [&](UINT i) {
+      runs[i].fetch_add(1);
+      if (i % 64 == 0) {
+        std::lock_guard<std::mutex> hold(lock);
+        threads.insert(std::this_thread::get_id());
+      }
+      volatile int spin = 0;
+      for (int k = 0; k < 2000; ++k) spin = spin + k;
+    }, width);
+    for (UINT i = 0; i < kJobs; ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << i << ", width " << width;
+    EXPECT_LE(threads.size(), std::min(width, 4u)) << width;
+    if (width == 1) EXPECT_EQ(*threads.begin(), std::this_thread::get_id());
+  }
+  std::atomic<int> inner{0}, elsewhere{0};
+  f.device->RunJobs(8, [&](UINT) {
+    const std::thread::id self = std::this_thread::get_id();
+    f.device->RunJobs(16, [&](UINT) {
+      inner.fetch_add(1);
+      if (std::this_thread::get_id() != self) elsewhere.fetch_add(1);
+    });
+  });
+  EXPECT_EQ(inner.load(), 8 * 16);
+  EXPECT_EQ(elsewhere.load(), 0);
+  std::atomic<int> both{0};
+  std::thread other([&] {
+    for (int r = 0; r < 200; ++r) f.device->RunJobs(10, [&](UINT) { both.fetch_add(1); });
+  });
+  for (int r = 0; r < 200; ++r) f.device->RunJobs(10, [&](UINT) { both.fetch_add(1); });
+  other.join();
+  EXPECT_EQ(both.load(), 2 * 200 * 10);
 }
 
 // Writes through BackBuffer() land over the draws made before it and under
