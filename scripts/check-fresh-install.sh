@@ -82,7 +82,8 @@ mkdir -p "$rootfs/work"
 commit=$(git -C "$root" rev-parse HEAD)
 step clone git clone --quiet --no-local "$root" "$rootfs/work/project"
 step checkout git -C "$rootfs/work/project" checkout --quiet "$commit"
-cp -r "$shared" "$rootfs/work/shared"
+mkdir -p "$rootfs/work/shared"
+cp -rL "$shared/." "$rootfs/work/shared/"
 
 in_root() {  # COMMAND: run in the project's folder inside the root, clean environment
   chroot "$rootfs" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \

@@ -22,7 +22,8 @@ inline bool RunningInCi() {
 #define MC_REQUIRE_CORPUS_FILE(file)                                                            \
   do {                                                                                          \
     const std::filesystem::path mc_corpus_path_ = (file);                                       \
-    if (!std::filesystem::exists(mc_corpus_path_)) {                                            \
+    std::error_code mc_corpus_error_;                                                           \
+    if (!std::filesystem::exists(mc_corpus_path_, mc_corpus_error_)) {                          \
       if (test_support::RunningInCi()) FAIL() << "no " << mc_corpus_path_ << " (MC_XFILES_DIR)"; \
       GTEST_SKIP() << "no " << mc_corpus_path_ << " (MC_XFILES_DIR)";                           \
     }                                                                                           \
