@@ -94,7 +94,10 @@ class Direct3DDevice8 : public RefCounted {
   // Both finish every pending draw first: draws are queued and drawn,
   // tile by tile on the device's threads, when the pixels are needed.
   BackBufferView BackBuffer();
-  const uint16_t* DepthBuffer() const;  // null without a depth buffer
+  // Null without a depth buffer. Handing the depth out makes every later
+  // whole-buffer depth clear immediate, so the pointer always reads what
+  // Clear wrote (clears are otherwise left to the tiles).
+  const uint16_t* DepthBuffer();
   bool InScene() const;
 
   // --- Jobs on the device's threads (for the utility layer and programs) ---

@@ -105,7 +105,7 @@ BackBufferView Direct3DDevice8::BackBuffer() {
   return {impl_->color.data(), impl_->width, impl_->height, impl_->pitch};
 }
 
-const uint16_t* Direct3DDevice8::DepthBuffer() const {
+const uint16_t* Direct3DDevice8::DepthBuffer() {
   impl_->depthHandedOut = true;
   impl_->Flush();
   return impl_->depth.empty() ? nullptr : impl_->depth.data();

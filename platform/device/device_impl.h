@@ -73,6 +73,7 @@ struct DrawCall {
   UINT minIndex, numVertices, startIndex, primCount;
 };
 
-// Validates the whole call, then fetch -> vertex -> clip -> raster. Nothing
-// is drawn when any index or byte range is out of bounds.
+// Validates the whole call, then fetch -> vertex -> clip -> setup -> binning
+// (draw.cpp); the raster runs at the next flush. Nothing is drawn when any
+// index or byte range is out of bounds.
 HRESULT ExecuteDraw(DeviceImpl& device, const DrawCall& call);

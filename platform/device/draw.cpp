@@ -1,4 +1,18 @@
-// The pipeline of one indexed draw: validate -> fetch + vertex -> clip -> raster.
+// The pipeline of one indexed draw, in the order it runs:
+//
+//   ExecuteDraw          the entry (device.cpp's draw calls)
+//   1. ValidateDraw      the call, its buffers and its index range; then the
+//                        vertex scratch is sized (ReserveScratch)
+//   2. Transform         fetch + vertex stage (vertex.h): every vertex the
+//                        indices name, once; large draws in parallel jobs
+//   3. QueueTriangles    setup jobs: clipping where needed (clip.h), triangle
+//                        setup and culling (raster.h) or outlines (fill.h),
+//                        binning by tile (frame_queue.h)
+//   at the next flush    tile by tile on the workers (frame_queue.cpp): the
+//                        raster's block walk (raster.h), span shading
+//                        (span_shade.h) and the pixel stage (pixel.h)
+//
+// Nothing is queued when any index or byte range is out of bounds.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -22,6 +36,28 @@ constexpr uint32_t kParallelVertices = 1024;  // fewer are transformed by the ca
 constexpr size_t kIndexJob = 8192;
 constexpr size_t kMinTriangleJob = 256, kMaxTriangleJob = 8192;
 constexpr size_t kMaxPendingTriangles = size_t(1) << 18;
+
+HRESULT ValidateDraw(const DeviceImpl& d, const DrawCall& c, FvfLayout* layout);
+HRESULT ReserveScratch(DeviceImpl& d, UINT vertexCount);
+template <class Index>
+HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage);
+
+}  // namespace
+
+HRESULT ExecuteDraw(DeviceImpl& d, const DrawCall& call) {
+  FvfLayout layout;
+  HRESULT hr = ValidateDraw(d, call, &layout);
+  if (FAILED(hr) || call.primCount == 0) return hr;
+  if (FAILED(hr = ReserveScratch(d, call.numVertices))) return hr;
+
+  VertexStage stage;
+  PrepareVertexStage(d.state, layout, d.viewport, &stage);
+  return call.indices->format == D3DFMT_INDEX32 ? Draw<uint32_t>(d, call, stage) : Draw<uint16_t>(d, call, stage);
+}
+
+namespace {
+
+// --- 1. Validation, and the scratch it sizes ---------------------------------
 
 uint32_t IndexSize(const Direct3DIndexBuffer8& b) {
   return b.format == D3DFMT_INDEX16 ? 2 : b.format == D3DFMT_INDEX32 ? 4 : 0;
@@ -53,6 +89,39 @@ HRESULT ReserveScratch(DeviceImpl& d, UINT vertexCount) {
     return E_OUTOFMEMORY;
   }
   return D3D_OK;
+}
+
+// --- The draw: its vertices (2), then its triangles (3) ----------------------
+
+template <class Index>
+HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage);
+template <class Index>
+HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch);
+
+template <class Index>
+HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage) {
+  const HRESULT hr = Transform<Index>(d, call, stage);
+  if (FAILED(hr)) return hr;
+  const DeviceState& s = d.state;
+  DrawBatch batch;
+  batch.raster = MakeRasterState(s.cullMode, s.textures[0].get(), s.magFilter, s.minFilter);
+  batch.depthTest = s.zEnable && !d.depth.empty();
+  if (batch.raster.mode != ShadeMode::kDiffuse) batch.texture = s.textures[0];
+  return QueueTriangles<Index>(d, call, batch);
+}
+
+// --- 2. Fetch and vertex stage ---------------------------------------------
+
+template <class Index>
+HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage);
+template <class Index>
+HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stage);
+
+template <class Index>
+HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
+  const bool wide = d.pool.Threads() > 1 && c.numVertices >= kParallelVertices &&
+                    uint64_t(c.primCount) * 3 >= c.numVertices;
+  return wide ? TransformRange<Index>(d, c, stage) : FetchAndTransform<Index>(d, c, stage);
 }
 
 uint32_t NextSerial(DeviceImpl& d) {
@@ -120,12 +189,7 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
   return D3D_OK;
 }
 
-template <class Index>
-HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
-  const bool wide = d.pool.Threads() > 1 && c.numVertices >= kParallelVertices &&
-                    uint64_t(c.primCount) * 3 >= c.numVertices;
-  return wide ? TransformRange<Index>(d, c, stage) : FetchAndTransform<Index>(d, c, stage);
-}
+// --- 3. Clipping, setup and binning ----------------------------------------
 
 // Solid triangles as the fan of their polygon; wireframe and point fill as
 // the polygon's outline (the clipped polygon's edges, not the fan's).
@@ -134,25 +198,36 @@ struct FillSetup {
   DWORD fillMode;
 };
 
-void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, const TileGrid& grid,
-                TriangleChunk* chunk) {
-  if (fill.fillMode != D3DFILL_SOLID) {
-    if (PolygonFaces(polygon, count, fill.cullMode)) AddOutline(polygon, count, fill.fillMode, grid, chunk);
-    return;
-  }
-  TriangleSetup t;
-  for (int i = 1; i + 1 < count; ++i)
-    if (SetupTriangle(polygon[0], polygon[i], polygon[i + 1], fill.cullMode, &t)) chunk->Add(t, grid);
-}
-
+template <class Index>
+void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fill, size_t begin, size_t end,
+                    TriangleChunk* chunk);
 void SetupClipped(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
-                  const PostVertex& c, uint32_t planes, const TileGrid& grid, TriangleChunk* chunk) {
-  ClipVertex polygon[kMaxClipVertices];
-  const int count = ClipTriangle(a.clip, b.clip, c.clip, planes, vp.guard, polygon);
-  ScreenVertex screen[kMaxClipVertices];
-  for (int i = 0; i < count; ++i)
-    if (!ProjectVertex(polygon[i], vp, &screen[i])) return;
-  AddPolygon(screen, count, fill, grid, chunk);
+                  const PostVertex& c, uint32_t planes, const TileGrid& grid, TriangleChunk* chunk);
+void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, const TileGrid& grid,
+                TriangleChunk* chunk);
+
+// Queues the draw's triangles in pieces the queue can hold, flushing in
+// between; each piece is one batch of chunks set up in parallel.
+template <class Index>
+HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch) {
+  const FillSetup fill{batch.raster.cullMode, d.state.fillMode};
+  for (size_t start = 0; start < c.primCount; start += kMaxPendingTriangles) {
+    const size_t piece = std::min(size_t(c.primCount) - start, kMaxPendingTriangles);
+    if (d.queue.PendingInput() + piece > kMaxPendingTriangles) d.Flush();
+    uint32_t index;
+    size_t first;
+    const size_t perJob =
+        std::clamp(piece / (size_t(d.pool.Threads()) * 4), kMinTriangleJob, kMaxTriangleJob);
+    const size_t chunks = (piece + perJob - 1) / perJob;
+    if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, piece, perJob, &first)) return E_OUTOFMEMORY;
+    d.pool.Run(int(chunks), [&](int j) {
+      const size_t begin = start + size_t(j) * perJob, end = std::min(begin + perJob, start + piece);
+      SetupTriangles<Index>(d, c, fill, begin, end, &d.queue.Chunk(first + size_t(j)));
+    });
+    for (size_t j = 0; j < chunks; ++j)
+      if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;
+  }
+  return D3D_OK;
 }
 
 // Sets up triangles [begin, end) of the draw into one chunk and bins it.
@@ -181,51 +256,25 @@ void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fil
   chunk->Bin(grid);
 }
 
-// Queues the draw's triangles in pieces the queue can hold, flushing in
-// between; each piece is one batch of chunks set up in parallel.
-template <class Index>
-HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch) {
-  const FillSetup fill{batch.raster.cullMode, d.state.fillMode};
-  for (size_t start = 0; start < c.primCount; start += kMaxPendingTriangles) {
-    const size_t piece = std::min(size_t(c.primCount) - start, kMaxPendingTriangles);
-    if (d.queue.PendingInput() + piece > kMaxPendingTriangles) d.Flush();
-    uint32_t index;
-    size_t first;
-    const size_t perJob =
-        std::clamp(piece / (size_t(d.pool.Threads()) * 4), kMinTriangleJob, kMaxTriangleJob);
-    const size_t chunks = (piece + perJob - 1) / perJob;
-    if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, piece, perJob, &first)) return E_OUTOFMEMORY;
-    d.pool.Run(int(chunks), [&](int j) {
-      const size_t begin = start + size_t(j) * perJob, end = std::min(begin + perJob, start + piece);
-      SetupTriangles<Index>(d, c, fill, begin, end, &d.queue.Chunk(first + size_t(j)));
-    });
-    for (size_t j = 0; j < chunks; ++j)
-      if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;
-  }
-  return D3D_OK;
+void SetupClipped(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
+                  const PostVertex& c, uint32_t planes, const TileGrid& grid, TriangleChunk* chunk) {
+  ClipVertex polygon[kMaxClipVertices];
+  const int count = ClipTriangle(a.clip, b.clip, c.clip, planes, vp.guard, polygon);
+  ScreenVertex screen[kMaxClipVertices];
+  for (int i = 0; i < count; ++i)
+    if (!ProjectVertex(polygon[i], vp, &screen[i])) return;
+  AddPolygon(screen, count, fill, grid, chunk);
 }
 
-template <class Index>
-HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage) {
-  const HRESULT hr = Transform<Index>(d, call, stage);
-  if (FAILED(hr)) return hr;
-  const DeviceState& s = d.state;
-  DrawBatch batch;
-  batch.raster = MakeRasterState(s.cullMode, s.textures[0].get(), s.magFilter, s.minFilter);
-  batch.depthTest = s.zEnable && !d.depth.empty();
-  if (batch.raster.mode != ShadeMode::kDiffuse) batch.texture = s.textures[0];
-  return QueueTriangles<Index>(d, call, batch);
+void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, const TileGrid& grid,
+                TriangleChunk* chunk) {
+  if (fill.fillMode != D3DFILL_SOLID) {
+    if (PolygonFaces(polygon, count, fill.cullMode)) AddOutline(polygon, count, fill.fillMode, grid, chunk);
+    return;
+  }
+  TriangleSetup t;
+  for (int i = 1; i + 1 < count; ++i)
+    if (SetupTriangle(polygon[0], polygon[i], polygon[i + 1], fill.cullMode, &t)) chunk->Add(t, grid);
 }
 
 }  // namespace
-
-HRESULT ExecuteDraw(DeviceImpl& d, const DrawCall& call) {
-  FvfLayout layout;
-  HRESULT hr = ValidateDraw(d, call, &layout);
-  if (FAILED(hr) || call.primCount == 0) return hr;
-  if (FAILED(hr = ReserveScratch(d, call.numVertices))) return hr;
-
-  VertexStage stage;
-  PrepareVertexStage(d.state, layout, d.viewport, &stage);
-  return call.indices->format == D3DFMT_INDEX32 ? Draw<uint32_t>(d, call, stage) : Draw<uint16_t>(d, call, stage);
-}

@@ -13,19 +13,20 @@ namespace {
 // workers costs more than it saves: the calling thread draws the tiles.
 constexpr uint64_t kParallelWork = 4096;
 
-struct Span {
-  int x0, y0, x1, y1;  // inclusive
+// Pixel or tile bounds, inclusive on every side.
+struct Bounds {
+  int x0, y0, x1, y1;
 };
 
 // A triangle's bounds on screen, in pixels; false when it misses the screen.
-bool ScreenBounds(const TriangleSetup& t, const TileGrid& g, Span* s) {
+bool ScreenBounds(const TriangleSetup& t, const TileGrid& g, Bounds* s) {
   *s = {std::max(t.minX, 0), std::max(t.minY, 0), std::min(t.maxX, g.width - 1), std::min(t.maxY, g.height - 1)};
   return s->x0 <= s->x1 && s->y0 <= s->y1;
 }
 
 // The tiles under a triangle that touches the screen.
-Span TilesUnder(const TriangleSetup& t, const TileGrid& g) {
-  Span s;
+Bounds TilesUnder(const TriangleSetup& t, const TileGrid& g) {
+  Bounds s;
   ScreenBounds(t, g, &s);
   return {s.x0 / kTileSize, s.y0 / kTileSize, s.x1 / kTileSize, s.y1 / kTileSize};
 }
@@ -58,7 +59,7 @@ bool TriangleChunk::Reset(uint32_t batchIndex, size_t inputTriangles) {
 }
 
 void TriangleChunk::Add(const TriangleSetup& t, const TileGrid& grid) {
-  Span s;
+  Bounds s;
   if (failed || !ScreenBounds(t, grid, &s)) return;
   try {
     triangles.push_back(t);
@@ -85,9 +86,9 @@ void TriangleChunk::Drop() {
 size_t TriangleChunk::CountTiles(const TileGrid& grid) {
   size_t total = 0;
   for (const TriangleSetup& t : triangles) {
-    Span px;
+    Bounds px;
     ScreenBounds(t, grid, &px);
-    const Span s = TilesUnder(t, grid);
+    const Bounds s = TilesUnder(t, grid);
     for (int ty = s.y0; ty <= s.y1; ++ty) {
       const int rows = std::min(px.y1, ty * kTileSize + kTileSize - 1) - std::max(px.y0, ty * kTileSize) + 1;
       for (int tx = s.x0; tx <= s.x1; ++tx) {
@@ -129,7 +130,7 @@ void TriangleChunk::Bin(const TileGrid& grid) {
     return Drop();
   }
   for (uint32_t i = 0; i < uint32_t(triangles.size()); ++i) {
-    const Span s = TilesUnder(triangles[i], grid);
+    const Bounds s = TilesUnder(triangles[i], grid);
     for (int ty = s.y0; ty <= s.y1; ++ty)
       for (int tx = s.x0; tx <= s.x1; ++tx) order[tileStart[size_t(ty) * size_t(grid.columns) + size_t(tx) + 1]++] = i;
   }
@@ -213,9 +214,10 @@ uint64_t FrameQueue::SumTileWork() {
   return work;
 }
 
-// The tiles to draw, busiest first, so that no thread starts a large tile
-// when the others are done; tiles with nothing to draw are skipped, or,
-// when the depth is to be cleared, listed apart to be cleared in groups.
+// The tiles to draw: those at least half covered first, then the rest, each
+// group in grid order, so that no thread starts a large tile when the others
+// are done; tiles with nothing to draw are skipped, or, when the depth is
+// to be cleared, listed apart to be cleared in groups.
 size_t FrameQueue::OrderTiles(size_t* clearOnly) {
   size_t jobs = 0, empty = 0;
   const uint32_t heavy = kTileSize * kTileSize / 2;

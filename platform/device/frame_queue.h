@@ -112,6 +112,6 @@ class FrameQueue {
   bool clearDepth_ = false;
   uint16_t depthValue_ = 0;
   std::vector<uint32_t> tileWork_;  // per tile, summed over the chunks at a flush
-  std::vector<int> jobOrder_;       // the tiles to draw, busiest first
+  std::vector<int> jobOrder_;       // the tiles to draw, well covered ones first
   std::vector<int> emptyTiles_;     // tiles with nothing to draw, when the depth is to be cleared
 };

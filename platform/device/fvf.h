@@ -1,4 +1,6 @@
-// Where each part of a vertex sits for a flexible vertex format (internal).
+// Where each part of a vertex sits for a flexible vertex format: the one
+// layout function, used by the device's vertex fetch and by the utility
+// layer's meshes.
 //
 // The parts follow one another in a fixed order: position, normal, diffuse,
 // specular, one pair of texture coordinates. Only the bits below are known
@@ -31,4 +33,10 @@ inline bool FvfLayoutOf(DWORD fvf, FvfLayout* out) {
   l.size = at;
   *out = l;
   return true;
+}
+
+// Bytes per vertex; 0 when the format is unusable.
+inline uint32_t FvfStride(DWORD fvf) {
+  FvfLayout l;
+  return FvfLayoutOf(fvf, &l) ? l.size : 0;
 }

@@ -1,10 +1,13 @@
-// Four-lane vectors for the pixel loops (internal).
+// Vectors of lanes for the vertex and pixel loops (internal).
 //
-// F4 and I4 use the compiler's vector extensions (GCC, Clang), which map to
-// SSE2 on x86-64 and NEON on ARM. Every operation on a lane is the same IEEE
-// operation as on a scalar, so the pixel helpers are written once as
-// templates over float / F4 and give bit-identical results either way. The
-// scalar overloads below make the same templates work on one value.
+// F4 and I4 (four lanes) use the compiler's vector extensions (GCC, Clang),
+// which map to SSE2 on x86-64 and NEON on ARM; F8 and I8 (eight lanes, at
+// the end) exist only in the file built for AVX2. Every operation on a lane
+// is the same IEEE operation as on a scalar, so the vertex and pixel
+// helpers are written once as templates over float, F4 and F8 and give
+// bit-identical results whichever runs. The scalar overloads make the same
+// templates work on one value; LaneTraits tells a template its lane count,
+// integer type and lane indices.
 #pragma once
 
 #include <cmath>
@@ -27,9 +30,13 @@ struct LaneTraits<float> {
 template <>
 struct LaneTraits<F4> {
   using Int = I4;
+  using Narrow = U16x4;
+  static constexpr I4 kIndex = {0, 1, 2, 3};
 };
 template <class F>
 using IntOf = typename LaneTraits<F>::Int;
+template <class F>
+constexpr int kLanes = int(sizeof(F) / sizeof(float));
 
 // Truncating conversions; callers keep values within int32 range.
 static inline int32_t ToInt(float v) { return int32_t(v); }
@@ -63,16 +70,19 @@ static inline I4 KeepIf(I4 cond, I4 v) { return v & cond; }
 static inline float Abs(float v) { return std::fabs(v); }
 static inline F4 Abs(F4 v) { return (F4)((I4)v & 0x7FFFFFFF); }
 
-constexpr I4 kLaneIndex = {0, 1, 2, 3};
+constexpr I4 kLaneIndex = LaneTraits<F4>::kIndex;
 
-// Four 16-bit buffer values in and out; stored values keep their low 16 bits.
-static inline I4 Load4(const uint16_t* p) {
-  U16x4 v;
+// One vector's worth of 16-bit buffer values in and out, for a lane type F;
+// stored values keep their low 16 bits.
+template <class F>
+static inline IntOf<F> LoadU16(const uint16_t* p) {
+  typename LaneTraits<F>::Narrow v;
   __builtin_memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, I4);
+  return __builtin_convertvector(v, IntOf<F>);
 }
-static inline void Store4(uint16_t* p, I4 v) {
-  const U16x4 narrow = __builtin_convertvector(v, U16x4);
+template <class F>
+static inline void StoreU16(uint16_t* p, IntOf<F> v) {
+  const auto narrow = __builtin_convertvector(v, typename LaneTraits<F>::Narrow);
   __builtin_memcpy(p, &narrow, sizeof narrow);
 }
 
@@ -88,10 +98,10 @@ static inline uint32_t MaskBits(I4 m) {
 // --- Eight lanes ---------------------------------------------------------
 //
 // F8 and I8 are the same operations on eight lanes, seen only where the
-// compiler targets AVX2: the one file built for it (raster_wide.cpp), whose
-// span shader runs where the processor has AVX2, checked at run time. Every
-// function here and in pixel.h and raster.h is static, so that file's
-// AVX2 copies can never stand in for another file's.
+// compiler targets AVX2: the file built for it (raster_wide.cpp), which runs
+// only where WideLanesAvailable() (platform/simd). Every function here and in
+// pixel.h, raster.h and span_shade.h is static, so that file's AVX2 copies
+// can never stand in for another file's.
 #if defined(__AVX2__)
 #define MC_HAS_WIDE_LANES 1
 
@@ -101,6 +111,8 @@ typedef uint16_t U16x8 __attribute__((vector_size(16)));
 template <>
 struct LaneTraits<F8> {
   using Int = I8;
+  using Narrow = U16x8;
+  static constexpr I8 kIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 };
 
 static inline I8 ToInt(F8 v) { return __builtin_convertvector(v, I8); }
@@ -113,16 +125,5 @@ static inline F8 KeepIf(I8 cond, F8 v) { return (F8)((I8)v & cond); }
 static inline I8 KeepIf(I8 cond, I8 v) { return v & cond; }
 static inline F8 Abs(F8 v) { return (F8)((I8)v & 0x7FFFFFFF); }
 
-constexpr I8 kLaneIndex8 = {0, 1, 2, 3, 4, 5, 6, 7};
-
-static inline I8 Load8(const uint16_t* p) {
-  U16x8 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return __builtin_convertvector(v, I8);
-}
-static inline void Store8(uint16_t* p, I8 v) {
-  const U16x8 narrow = __builtin_convertvector(v, U16x8);
-  __builtin_memcpy(p, &narrow, sizeof narrow);
-}
 static inline uint32_t MaskBits(I8 m) { return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(__m256i(m)))); }
 #endif

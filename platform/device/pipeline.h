@@ -1,10 +1,22 @@
-// Vertex records handed from one pipeline stage to the next (internal).
+// The pipeline's stages and the vertex records handed from one to the next
+// (internal). A draw (draw.cpp) runs the first four at once; the rest wait
+// in the frame queue until the pixels are needed.
 //
-//   fetch + vertex (vertex.h)  -> PostVertex: clip-space position, colour,
-//                                 texture coordinates, outcode, and the
-//                                 screen position when no clipping is needed
-//   clip (clip.h)              -> ScreenVertex polygons for the rest
-//   raster (raster.h)          -> pixels, shaded by pixel.h
+//   validate (draw.cpp)               the call, its buffers and index range
+//   fetch + vertex (vertex.h)         -> PostVertex: clip-space position,
+//                                        colour, texture coordinates, outcode,
+//                                        the screen position when no clipping
+//                                        is needed
+//   clip (clip.h)                     -> ScreenVertex polygons for the rest
+//   setup (raster.h, SetupTriangle)   -> TriangleSetup: culling, edges and
+//                                        attribute planes
+//   binning (frame_queue.h)           -> TriangleChunk: setups indexed by tile
+//   tile flush (frame_queue.cpp)      each tile, on the workers: its chunks'
+//                                     triangles in draw order
+//   raster walk (raster.h)            -> spans: rows of covered pixels of 8x8 blocks
+//   span shading (span_shade.h)       depth test, interpolation, texturing
+//                                     and the 5-6-5 store, four or eight lanes
+//   pixel (pixel.h)                   texture sampling, modulation, 5-6-5
 #pragma once
 
 #include <cstdint>

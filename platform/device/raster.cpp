@@ -1,10 +1,12 @@
-// Rasterisation: setup, culling, fill rule, early depth test and shading.
+// Rasterisation: setup, culling and the fill rule; the spans are shaded by
+// span_shade.h, in four lanes here or eight in raster_wide.cpp.
 
 #include "platform/device/raster.h"
 
 #include <utility>
 
 #include "platform/device/span_shade.h"
+#include "platform/simd/simd.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
 RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture, DWORD magFilter, DWORD minFilter) {
   RasterState s{};
   s.cullMode = cullMode;
-  s.wide = WideRasterAvailable();
+  s.wide = WideLanesAvailable();
   // Anything finer than point (linear, anisotropic, cubic) samples bilinearly.
   s.magnifyLinear = magFilter >= D3DTEXF_LINEAR;
   s.minifyLinear = minFilter >= D3DTEXF_LINEAR;
@@ -96,69 +98,6 @@ RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture,
   return s;
 }
 
-// --- Shading ----------------------------------------------------------------
-//
-// A span is one row of up to 8 pixels of a block, shaded as two quads of 4
-// lanes (span_shade.h); raster_wide.cpp shades it as one vector of 8 where
-// the processor has AVX2.
-
-namespace {
-
-// Early depth test of the row; returns the lanes that pass.
-uint32_t DepthTest(const TriangleSetup& t, const uint16_t* stored, float yr, const F4 xr[2], uint32_t mask,
-                   I4 depth[2]) {
-  const float zBase = t.z.p0 + t.z.py * yr;
-  uint32_t nearer = 0;
-  for (int h = 0; h < 2; ++h) {
-    depth[h] = DepthToUnorm(zBase + t.z.px * xr[h]);
-    nearer |= MaskBits(depth[h] <= Load4(stored + 4 * h)) << (4 * h);
-  }
-  return mask & nearer;
-}
-
-// Buffer rows are padded to a multiple of 8 pixels, so the depth row of a
-// block can be read whole; writes keep to the lanes that pass.
-template <ShadeMode kMode>
-void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const RasterState& s, int y, int x, uint32_t mask) {
-  const float yr = float(y) - t.y0;
-  const size_t at = size_t(y) * size_t(rt.pitch) + size_t(x);
-  const F4 xr[2] = {ToFloat(kLaneIndex + x) - t.x0, ToFloat(kLaneIndex + (x + 4)) - t.x0};
-  I4 depth[2] = {};
-  uint32_t pass = mask;
-  if (rt.depth && !(pass = DepthTest(t, rt.depth + at, yr, xr, mask, depth))) return;
-  for (int h = 0; h < 2; ++h) {
-    const uint32_t lanes = (pass >> (4 * h)) & 15u;
-    if (!lanes) continue;
-    const I4 color = ShadeLanes<kMode>(t, s, yr, xr[h], lanes);
-    uint16_t* c = rt.color + at + 4 * h;
-    uint16_t* z = rt.depth ? rt.depth + at + 4 * h : nullptr;
-    if (lanes == 15u) {
-      Store4(c, color);
-      if (z) Store4(z, depth[h]);
-    } else {
-      StoreLanes(c, z, lanes, color, depth[h]);
-    }
-  }
-}
-
-template <ShadeMode kMode>
-void Rasterise(const TriangleSetup& t, const RasterTarget& rt, const RasterState& s, const PixelRect& rect) {
-  WalkTriangle(t, rect, [&](int y, int x, uint32_t mask) { ShadeSpan<kMode>(t, rt, s, y, x, mask); });
-}
-
-}  // namespace
-
-// Checked here, in a file built for the baseline processor, never in the
-// AVX2 file itself.
-bool WideRasterAvailable() {
-#if defined(MC_WIDE_RASTER)
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available;
-#else
-  return false;
-#endif
-}
-
 void DrawTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const ScreenVertex& v0,
                   const ScreenVertex& v1, const ScreenVertex& v2) {
   TriangleSetup t;
@@ -167,13 +106,8 @@ void DrawTriangle(const RasterTarget& target, const RasterState& state, const Pi
 
 void RasteriseTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
                        const TriangleSetup& t) {
-#if defined(MC_WIDE_RASTER)
+#if defined(MC_WIDE_LANES)
   if (state.wide) return RasteriseWide(target, state, rect, t);
 #endif
-  switch (state.mode) {
-    case ShadeMode::kDiffuse: Rasterise<ShadeMode::kDiffuse>(t, target, state, rect); break;
-    case ShadeMode::kPoint: Rasterise<ShadeMode::kPoint>(t, target, state, rect); break;
-    case ShadeMode::kLinear: Rasterise<ShadeMode::kLinear>(t, target, state, rect); break;
-    case ShadeMode::kMinMag: Rasterise<ShadeMode::kMinMag>(t, target, state, rect); break;
-  }
+  RasteriseLanes<F4>(target, state, rect, t);
 }

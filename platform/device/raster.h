@@ -64,7 +64,7 @@ struct RasterState {
   TextureView texture;
   bool magnifyLinear;  // kMinMag only: which filter each case uses
   bool minifyLinear;
-  bool wide;  // spans as eight lanes (AVX2); the processor's choice, same bits either way
+  bool wide;  // spans as eight lanes (AVX2): WideLanesAvailable(), same bits either way
 };
 
 RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture, DWORD magFilter, DWORD minFilter);
@@ -74,10 +74,8 @@ void DrawTriangle(const RasterTarget& target, const RasterState& state, const Pi
 // The pixels of a triangle already set up, inside `rect`.
 void RasteriseTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
                        const TriangleSetup& t);
-// True where the processor runs the eight-lane raster; MakeRasterState
-// sets `wide` from it.
-bool WideRasterAvailable();
-// The eight-lane raster (raster_wide.cpp): only where WideRasterAvailable().
+// The eight-lane raster (raster_wide.cpp): only where WideLanesAvailable()
+// (platform/simd), which MakeRasterState puts in `wide`.
 void RasteriseWide(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
                    const TriangleSetup& t);
 

@@ -1,14 +1,16 @@
-// Shading the lanes of a span (internal), written once for four lanes
-// (raster.cpp) and eight (raster_wide.cpp). Each lane does the same
-// operations in the same order either way, so both give the same bits.
-// Lanes outside `pass` compute harmless values and are never stored; only
-// texel fetches are done lane by lane.
+// Span shading (internal): the raster stage after block traversal, written
+// once over the lane type and built for four lanes (raster.cpp) and eight
+// (raster_wide.cpp, AVX2). A span is one row of up to 8 pixels of an 8x8
+// block (WalkTriangle): its depth is tested, its covered pixels shaded and
+// stored, as one F8 or two F4. Each lane does the same operations in the
+// same order either way, so both give the same bits. Lanes outside `pass`
+// compute harmless values and are never stored; only texel fetches are
+// done lane by lane.
+//
+//   RasteriseLanes<F4>(target, state, rect, setup);   // one triangle in one rect
 #pragma once
 
 #include "platform/device/raster.h"
-
-template <class F>
-constexpr int kLanes = int(sizeof(F) / sizeof(float));
 
 // True when the texture is magnified at this pixel: no axis of the pixel's
 // footprint spans more than one texel.
@@ -87,10 +89,63 @@ static IntOf<F> ShadeLanes(const TriangleSetup& t, const RasterState& s, float y
 
 // Writes the lanes that pass; `depth` is null without a depth test.
 template <class I>
-static void StoreLanes(uint16_t* color, uint16_t* depth, uint32_t pass, I c, I z) {
+static void StorePassing(uint16_t* color, uint16_t* depth, uint32_t pass, I c, I z) {
   for (int k = 0; k < int(sizeof(I) / sizeof(int32_t)); ++k) {
     if (!((pass >> k) & 1u)) continue;
     color[k] = uint16_t(c[k]);
     if (depth) depth[k] = uint16_t(z[k]);
+  }
+}
+
+// Buffer rows are padded to a multiple of 8 pixels, so the depth row of a
+// block can be read whole; writes keep to the lanes that pass.
+template <ShadeMode kMode, class F>
+static void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const RasterState& s, int y, int x,
+                      uint32_t mask) {
+  using I = IntOf<F>;
+  constexpr int kL = kLanes<F>, kParts = kBlockSize / kL;
+  constexpr uint32_t kAll = (1u << kL) - 1u;
+  const float yr = float(y) - t.y0;
+  const size_t at = size_t(y) * size_t(rt.pitch) + size_t(x);
+  F xr[kParts];
+  for (int h = 0; h < kParts; ++h) xr[h] = ToFloat(LaneTraits<F>::kIndex + (x + kL * h)) - t.x0;
+  I depth[kParts] = {};
+  uint32_t pass = mask;
+  if (rt.depth) {  // the early depth test
+    const float zBase = t.z.p0 + t.z.py * yr;
+    uint32_t nearer = 0;
+    for (int h = 0; h < kParts; ++h) {
+      depth[h] = DepthToUnorm(zBase + t.z.px * xr[h]);
+      nearer |= MaskBits(depth[h] <= LoadU16<F>(rt.depth + at + kL * h)) << (kL * h);
+    }
+    if (!(pass &= nearer)) return;
+  }
+  for (int h = 0; h < kParts; ++h) {
+    const uint32_t lanes = (pass >> (kL * h)) & kAll;
+    if (!lanes) continue;
+    const I color = ShadeLanes<kMode>(t, s, yr, xr[h], lanes);
+    uint16_t* c = rt.color + at + kL * h;
+    uint16_t* z = rt.depth ? rt.depth + at + kL * h : nullptr;
+    if (lanes == kAll) {
+      StoreU16<F>(c, color);
+      if (z) StoreU16<F>(z, depth[h]);
+    } else {
+      StorePassing(c, z, lanes, color, depth[h]);
+    }
+  }
+}
+
+template <ShadeMode kMode, class F>
+static void RasteriseMode(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t) {
+  WalkTriangle(t, rect, [&](int y, int x, uint32_t mask) { ShadeSpan<kMode, F>(t, rt, s, y, x, mask); });
+}
+
+template <class F>
+static void RasteriseLanes(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t) {
+  switch (s.mode) {
+    case ShadeMode::kDiffuse: RasteriseMode<ShadeMode::kDiffuse, F>(rt, s, rect, t); break;
+    case ShadeMode::kPoint: RasteriseMode<ShadeMode::kPoint, F>(rt, s, rect, t); break;
+    case ShadeMode::kLinear: RasteriseMode<ShadeMode::kLinear, F>(rt, s, rect, t); break;
+    case ShadeMode::kMinMag: RasteriseMode<ShadeMode::kMinMag, F>(rt, s, rect, t); break;
   }
 }

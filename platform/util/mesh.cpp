@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "platform/device/fvf.h"
 #include "platform/util/d3dx8.h"
 #include "platform/util/xfile/x_mesh.h"
 
@@ -42,7 +43,7 @@ D3DXMesh::D3DXMesh(Direct3DDevice8* device, DWORD fvf, UINT vertexCount, Ref<Dir
                    Ref<Direct3DIndexBuffer8> indices, std::vector<uint32_t> attributes)
     : device_(device),
       fvf_(fvf),
-      stride_(XVertexStride(fvf)),
+      stride_(FvfStride(fvf)),
       vertexCount_(vertexCount),
       vertices_(std::move(vertices)),
       indices_(std::move(indices)),

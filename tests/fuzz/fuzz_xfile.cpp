@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/device/d3d8.h"
+#include "platform/device/fvf.h"
 #include "platform/util/xfile/x_device_mesh.h"
 #include "platform/util/xfile/x_mesh.h"
 
@@ -31,7 +32,7 @@ void Check(bool ok) {
 }
 
 void CheckMesh(const XMesh& m) {
-  Check(m.stride == XVertexStride(m.fvf) && m.vertices.size() == size_t(m.vertexCount) * m.stride);
+  Check(m.stride == FvfStride(m.fvf) && m.vertices.size() == size_t(m.vertexCount) * m.stride);
   Check(m.indices.size() == 3 * m.attributes.size() && !m.attributes.empty());
   for (uint32_t i : m.indices) Check(i < m.vertexCount);
   for (uint32_t a : m.attributes) Check(a < m.materials.size());

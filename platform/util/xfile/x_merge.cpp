@@ -1,5 +1,7 @@
 #include "platform/util/xfile/x_merge.h"
 
+#include "platform/device/fvf.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,18 +10,6 @@
 namespace {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-
-struct Layout {
-  UINT stride = 12, normal = 0, diffuse = 0, tex = 0;  // byte offsets; 0 = absent
-};
-
-Layout MakeLayout(DWORD fvf) {
-  Layout l;
-  if (fvf & D3DFVF_NORMAL) l.normal = l.stride, l.stride += 12;
-  if (fvf & D3DFVF_DIFFUSE) l.diffuse = l.stride, l.stride += 4;
-  if (fvf & D3DFVF_TEX1) l.tex = l.stride, l.stride += 8;
-  return l;
-}
 
 // Each vertex of a mesh: its position and, with normals, its normal index.
 struct Split {
@@ -75,13 +65,13 @@ bool IsIdentity(const double* w) {
 
 void PutFloats(uint8_t* dst, const float* v, size_t n) { std::memcpy(dst, v, n * sizeof(float)); }
 
-void WriteVertex(const XMeshPart& part, const Layout& l, uint32_t p, uint32_t n, const double* nm, uint8_t* dst) {
+void WriteVertex(const XMeshPart& part, const FvfLayout& l, uint32_t p, uint32_t n, const double* nm, uint8_t* dst) {
   const double* w = part.world;
   const double* s = &part.positions[size_t(p) * 3];
   float pos[3];
   for (int j = 0; j < 3; ++j) pos[j] = float(s[0] * w[j] + s[1] * w[4 + j] + s[2] * w[8 + j] + w[12 + j]);
   PutFloats(dst, pos, 3);
-  if (l.normal) {
+  if (l.normal >= 0) {
     float normal[3] = {0, 0, 0};
     if (n != kNone) {
       const double* v = &part.normals[size_t(n) * 3];
@@ -94,29 +84,16 @@ void WriteVertex(const XMeshPart& part, const Layout& l, uint32_t p, uint32_t n,
     }
     PutFloats(dst + l.normal, normal, 3);
   }
-  if (l.diffuse) {
+  if (l.diffuse >= 0) {
     const D3DCOLOR c = part.hasColors ? part.colors[p] : 0xFFFFFFFFu;
     std::memcpy(dst + l.diffuse, &c, 4);
   }
-  if (l.tex) {
+  if (l.tex >= 0) {
     const float uv[2] = {part.hasTexCoords ? part.texCoords[size_t(p) * 2] : 0.0f,
                          part.hasTexCoords ? part.texCoords[size_t(p) * 2 + 1] : 0.0f};
     PutFloats(dst + l.tex, uv, 2);
   }
 }
-
-}  // namespace
-
-UINT XVertexStride(DWORD fvf) {
-  UINT stride = (fvf & D3DFVF_XYZ) ? 12 : 0;
-  if (fvf & D3DFVF_NORMAL) stride += 12;
-  if (fvf & D3DFVF_DIFFUSE) stride += 4;
-  if (fvf & D3DFVF_SPECULAR) stride += 4;
-  if (fvf & D3DFVF_TEX1) stride += 8;
-  return stride;
-}
-
-namespace {
 
 void MergeMaterials(const std::vector<XMeshPart>& parts, XMesh* out, std::vector<uint32_t>* firstMaterial) {
   bool needDefault = false;
@@ -175,9 +152,10 @@ bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::strin
     if (part.hasTexCoords) fvf |= D3DFVF_TEX1;
     triangles += part.corners.size() - 2 * uint64_t(part.FaceCount());
   }
-  const Layout layout = MakeLayout(fvf);
+  FvfLayout layout;
+  FvfLayoutOf(fvf, &layout);  // position, normal, diffuse, tex1: always usable
   out->fvf = fvf;
-  out->stride = layout.stride;
+  out->stride = layout.size;
   if (triangles > std::numeric_limits<UINT>::max() / 12) {
     *reason = "mesh too large: " + std::to_string(triangles) + " triangles";
     return false;
@@ -192,17 +170,17 @@ bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::strin
     const XMeshPart& part = parts[i];
     SplitVertices(part, &split);
     const uint64_t base = out->vertexCount, total = base + split.position.size();
-    if (total * layout.stride > std::numeric_limits<UINT>::max()) {
+    if (total * layout.size > std::numeric_limits<UINT>::max()) {
       *reason = "mesh too large: more than " + std::to_string(total) + " vertices";
       return false;
     }
     double normalMatrix[9];
     const bool transformNormals = !IsIdentity(part.world);
     if (transformNormals) NormalMatrix(part.world, normalMatrix);
-    out->vertices.resize(size_t(total) * layout.stride);
+    out->vertices.resize(size_t(total) * layout.size);
     for (size_t v = 0; v < split.position.size(); ++v)
       WriteVertex(part, layout, split.position[v], split.normal[v], transformNormals ? normalMatrix : nullptr,
-                  &out->vertices[size_t(base + v) * layout.stride]);
+                  &out->vertices[size_t(base + v) * layout.size]);
     out->vertexCount = uint32_t(total);
     if (meshes) RecordSources(part, split, uint32_t(base), &(*meshes)[i]);
     AppendTriangles(part, split, uint32_t(base), firstMaterial[i], out);

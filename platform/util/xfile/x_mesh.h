@@ -62,9 +62,6 @@ struct XMesh {
   std::vector<std::string> warnings;
 };
 
-// The byte size of one vertex of `fvf` (position, normal, diffuse, specular, tex1).
-UINT XVertexStride(DWORD fvf);
-
 // Parses `size` bytes from `data`. On failure returns false and sets `reason`
 // to one line naming where reading stopped; `out` is then unspecified.
 bool ReadXMesh(const void* data, size_t size, XMesh* out, std::string* reason);
