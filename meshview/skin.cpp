@@ -1,5 +1,6 @@
 #include "meshview/skin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -90,24 +91,24 @@ void MeshSkin::BuildPalette(const ScenePose& pose) {
   }
 }
 
-void MeshSkin::Apply(const ScenePose& pose, uint8_t* vertices, JobRunner* jobs) {
+void MeshSkin::Apply(const ScenePose& pose, uint8_t* vertices, Direct3DDevice8* device) {
   BuildPalette(pose);
-  const int count = int((vertexCount_ + kJobVertices - 1) / kJobVertices);
+  const UINT count = (vertexCount_ + kJobVertices - 1) / kJobVertices;
   SkinJob job{this, vertices};
-  auto run = [](void* context, int index) {
+  auto run = [](void* context, UINT index) {
     const SkinJob& j = *static_cast<SkinJob*>(context);
-    const uint32_t first = uint32_t(index) * kJobVertices;
+    const uint32_t first = index * kJobVertices;
     const uint32_t end = std::min(first + kJobVertices, j.skin->VertexCount());
     j.skin->SkinRange(first, end, j.vertices);
   };
-  if (jobs && count > 1)
-    jobs->Run(count, run, &job);
+  if (device && count > 1)
+    device->RunJobs(count, run, &job);
   else
-    for (int i = 0; i < count; ++i) run(&job, i);
+    for (UINT i = 0; i < count; ++i) run(&job, i);
 }
 
-void MeshSkin::BindPose(const ScenePose& restPose, uint8_t* vertices, JobRunner* jobs) {
-  Apply(restPose, vertices, jobs);
+void MeshSkin::BindPose(const ScenePose& restPose, uint8_t* vertices, Direct3DDevice8* device) {
+  Apply(restPose, vertices, device);
   const uint8_t* merged = scene_.mesh.vertices.data();
   for (uint32_t v = 0; v < vertexCount_; ++v)
     if (copyFromMerge_[v])

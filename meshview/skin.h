@@ -2,7 +2,7 @@
 // position and normal blended by its skin weights, as stored.
 //
 //   MeshSkin skin(scene);                      // influence lists, once
-//   skin.Apply(pose, vertexBytes, &jobs);      // every frame; nothing allocated
+//   skin.Apply(pose, vertexBytes, device);     // every frame; nothing allocated
 //
 // - A skinned mesh (one with SkinWeights): skin matrix = offset x combined
 //   bone frame; a vertex without weights follows its mesh's frame; a bone
@@ -23,24 +23,18 @@
 #include <vector>
 
 #include "meshview/pose.h"
+#include "platform/device/d3d8.h"
 #include "platform/util/xfile/x_scene_view.h"
-
-// Runs job(context, 0..count-1), possibly on several threads at once.
-class JobRunner {
- public:
-  virtual void Run(int count, void (*job)(void* context, int index), void* context) = 0;
-
- protected:
-  ~JobRunner() = default;
-};
 
 class MeshSkin {
  public:
   explicit MeshSkin(const XScene& scene);
 
-  void Apply(const ScenePose& pose, uint8_t* vertices, JobRunner* jobs);
+  // Large meshes are split into jobs on the device's threads; without a
+  // device everything runs on the calling thread.
+  void Apply(const ScenePose& pose, uint8_t* vertices, Direct3DDevice8* device);
   // Unskinned meshes copied from the merged mesh; skinned ones in their rest pose.
-  void BindPose(const ScenePose& restPose, uint8_t* vertices, JobRunner* jobs);
+  void BindPose(const ScenePose& restPose, uint8_t* vertices, Direct3DDevice8* device);
 
   bool Skinned() const { return skinned_; }
   uint32_t VertexCount() const { return vertexCount_; }

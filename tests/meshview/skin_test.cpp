@@ -7,9 +7,9 @@
 
 #include "meshview/pose.h"
 #include "meshview/skin.h"
-#include "meshview/worker_jobs.h"
 #include "platform/util/xfile/x_file.h"
 #include "tests/support/corpus.h"
+#include "tests/support/test_device.h"
 
 namespace {
 
@@ -142,8 +142,9 @@ TEST(Skin, SameBitsOnAnyNumberOfThreads) {
   pose.Evaluate(0, 1234.5);
   std::vector<uint8_t> one = scene.mesh.vertices, many = scene.mesh.vertices;
   skin.Apply(pose, one.data(), nullptr);
-  WorkerJobs jobs(4);
-  skin.Apply(pose, many.data(), &jobs);
+  Ref<Direct3DDevice8> device = MakeTestDevice(4, 4);
+  ASSERT_EQ(device->SetThreadCount(4), D3D_OK);
+  skin.Apply(pose, many.data(), device.get());
   EXPECT_EQ(one, many);
   EXPECT_NE(one, scene.mesh.vertices);
 }
