@@ -10,7 +10,7 @@
 namespace host {
 
 // Never fails: a surface in memory, no display, no events.
-std::unique_ptr<Window> MakeHeadlessWindow();
+std::unique_ptr<Window> MakeHeadlessWindow(const WindowConfig& config);
 
 // Null with `error` set when SDL has no display or cannot make the window.
 std::unique_ptr<Window> MakeSdlWindow(const WindowConfig& config, std::string* error);

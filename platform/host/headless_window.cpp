@@ -8,6 +8,10 @@ namespace {
 
 class HeadlessWindow final : public Window {
  public:
+  explicit HeadlessWindow(const WindowConfig& config) {
+    configWidth_ = config.width;
+    configHeight_ = config.height;
+  }
   void Show() override {}
   void Close() override {}
   bool PumpMessages() override { return false; }
@@ -18,6 +22,6 @@ class HeadlessWindow final : public Window {
 
 }  // namespace
 
-std::unique_ptr<Window> MakeHeadlessWindow() { return std::make_unique<HeadlessWindow>(); }
+std::unique_ptr<Window> MakeHeadlessWindow(const WindowConfig& config) { return std::make_unique<HeadlessWindow>(config); }
 
 }  // namespace host

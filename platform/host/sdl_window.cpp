@@ -18,6 +18,8 @@ class SdlWindow final : public Window {
   void Show() override;
   void Close() override;
   bool PumpMessages() override;
+  bool NextEvent(InputEvent* event) override;
+  void ClientSize(int* width, int* height) const override;
   void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override;
   void EndFrame() override { ShowSurface(); }
 
@@ -34,7 +36,9 @@ class SdlWindow final : public Window {
 
 bool SdlWindow::Open(const WindowConfig& config, std::string* error) {
   // Never a mode switch: full screen covers the desktop at its own resolution.
-  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR;
+  Uint32 flags = SDL_WINDOW_HIDDEN | (config.resizable ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_SKIP_TASKBAR);
+  configWidth_ = config.width;
+  configHeight_ = config.height;
   SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), config.width,
                  config.height};
   if (config.fullScreen) {
@@ -116,6 +120,58 @@ bool SdlWindow::PumpMessages() {
     }
   }
   return end;
+}
+
+// Letters come lower-case whatever the shift state; other keys are dropped.
+bool Translate(const SDL_Event& e, InputEvent* out) {
+  switch (e.type) {
+    case SDL_QUIT: out->kind = InputEvent::kQuit; return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) out->kind = InputEvent::kQuit;
+      else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) out->kind = InputEvent::kResized;
+      else return false;
+      return true;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode k = e.key.keysym.sym;
+      if (k == SDLK_ESCAPE) out->key = InputEvent::kEscape;
+      else if (k == SDLK_SPACE || (k >= SDLK_a && k <= SDLK_z)) out->key = int(k);
+      else return false;
+      out->kind = InputEvent::kKey;
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      out->kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::kButtonDown : InputEvent::kButtonUp;
+      out->button = e.button.button == SDL_BUTTON_LEFT ? InputEvent::kLeft
+                    : e.button.button == SDL_BUTTON_RIGHT ? InputEvent::kRight
+                                                          : InputEvent::kMiddle;
+      out->x = e.button.x, out->y = e.button.y;
+      return true;
+    case SDL_MOUSEMOTION:
+      out->kind = InputEvent::kMotion;
+      out->x = e.motion.x, out->y = e.motion.y, out->dx = e.motion.xrel, out->dy = e.motion.yrel;
+      return true;
+    case SDL_MOUSEWHEEL:
+      out->kind = InputEvent::kWheel;
+      out->wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      return true;
+    default: return false;
+  }
+}
+
+bool SdlWindow::NextEvent(InputEvent* event) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    *event = InputEvent{};
+    if (Translate(e, event)) return true;
+  }
+  return false;
+}
+
+void SdlWindow::ClientSize(int* width, int* height) const {
+  *width = configWidth_;
+  *height = configHeight_;
+  if (window_) SDL_GetWindowSize(window_, width, height);
 }
 
 void SdlWindow::PresentFrame(const uint16_t* pixels, int width, int height, int pitch) {

@@ -20,6 +20,21 @@ struct WindowConfig {
   bool fullScreen = true;
   bool headless = false;
   int width = 640, height = 480;  // back-buffer size presented into it
+  // A window the user may resize (not full screen); frames are shown at the
+  // window's size, so a program that follows ClientSize() draws them 1:1.
+  bool resizable = false;
+};
+
+// One user action, for programs that handle input themselves (NextEvent).
+struct InputEvent {
+  enum Kind { kQuit, kKey, kButtonDown, kButtonUp, kMotion, kWheel, kResized };
+  enum Button { kLeft = 1, kMiddle = 2, kRight = 3 };
+  static constexpr int kEscape = 27;
+  Kind kind = kQuit;
+  int key = 0;     // kKey: a lower-case letter, ' ', or kEscape
+  int button = 0;  // kButtonDown / kButtonUp
+  int x = 0, y = 0, dx = 0, dy = 0;  // pointer position and motion, in pixels
+  int wheel = 0;                     // kWheel: steps away from the user (positive) or towards
 };
 
 class Window : public PresentTarget {
@@ -30,6 +45,14 @@ class Window : public PresentTarget {
   // Handles every pending event; true when one of them ends the program
   // (a click, the close button, Escape).
   virtual bool PumpMessages() = 0;
+  // Instead of PumpMessages: takes the next pending event, false when none
+  // is left. The close button comes as kQuit; nothing is decided here.
+  virtual bool NextEvent(InputEvent* /*event*/) { return false; }
+  // The drawable area's size in pixels (the configured size without a display).
+  virtual void ClientSize(int* width, int* height) const {
+    *width = configWidth_;
+    *height = configHeight_;
+  }
 
   // Frames in parts, from the device's threads: the surface is sized in
   // BeginFrame, each part widened into it, and EndFrame shows it.
@@ -51,6 +74,7 @@ class Window : public PresentTarget {
   bool SizeSurface(int width, int height);
   std::vector<uint32_t> surface_;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
+  int configWidth_ = 640, configHeight_ = 480;
 };
 
 // Headless when config.headless, otherwise an SDL2 window (hidden until

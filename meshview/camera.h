@@ -1,0 +1,37 @@
+// The viewer's camera: it looks at the centre c of the model's box from a
+// direction and a distance, with a headlight along the view.
+//
+// At start (and after Frame): from normalize(0.5, 0.4, -1) at d = r / sin(pi/8),
+// r half the box's diagonal (1 when the box is empty), a vertical field of
+// view of pi/4, near d - r (at least d / 1000), far d + r, up (0, 1, 0).
+// Orbiting turns the direction about the vertical and the camera's side
+// axis, panning moves c across the view, zooming scales d; near and far
+// follow d by the same rule.
+#pragma once
+
+#include "platform/device/d3d8types.h"
+
+class ViewCamera {
+ public:
+  // The box of the bind pose: min x, y, z then max x, y, z.
+  void Frame(const float* box);
+
+  void Orbit(double dxPixels, double dyPixels);
+  void Pan(double dxPixels, double dyPixels, int viewportHeight);
+  void Zoom(int steps);  // positive: closer
+
+  D3DMATRIX View() const;
+  D3DMATRIX Projection(double aspect) const;
+  // The way the headlight travels: from the eye towards c.
+  D3DVECTOR LightDirection() const;
+
+  double Distance() const { return distance_; }
+  double Radius() const { return radius_; }
+
+ private:
+  void Eye(double* eye) const;
+
+  double target_[3] = {0, 0, 0};
+  double direction_[3] = {0, 0, -1};  // unit, from c towards the eye
+  double radius_ = 1, distance_ = 1;
+};

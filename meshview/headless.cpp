@@ -1,0 +1,119 @@
+#include "meshview/headless.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "meshview/viewer.h"
+#include "platform/host/system.h"
+#include "platform/host/window.h"
+
+namespace {
+
+int Fail(const std::string& file, const std::string& why) {
+  std::fprintf(stderr, "meshview: %s: %s\n", file.c_str(), why.c_str());
+  return 1;
+}
+
+void Warn(const std::string& file, const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) std::fprintf(stderr, "meshview: %s: warning: %s\n", file.c_str(), w.c_str());
+}
+
+std::unique_ptr<host::Window> OffscreenWindow(int width, int height) {
+  host::WindowConfig config;
+  config.headless = true;
+  config.width = width;
+  config.height = height;
+  std::string error;
+  return host::CreateWindow(config, &error);
+}
+
+// The set the options name; -2 when they name one the file lacks.
+int ChooseSet(const ViewOptions& o, const ViewModel& model) {
+  if (o.anim.empty()) return o.frames >= 0 && !model.scene.sets.empty() ? 0 : -1;
+  const int set = model.FindSet(o.anim);
+  return set >= 0 ? set : -2;
+}
+
+int RunOne(const ViewOptions& o) {
+  const std::string& file = o.files[0];
+  ViewModel model;
+  std::string reason;
+  if (!LoadViewModel(file, &model, &reason)) return Fail(file, reason);
+  const int set = ChooseSet(o, model);
+  if (set == -2) {
+    std::fprintf(stderr, "meshview: %s: no animation set '%s' (the file has %zu)\n", file.c_str(), o.anim.c_str(),
+                 model.scene.sets.size());
+    return 2;
+  }
+  std::unique_ptr<host::Window> window = OffscreenWindow(o.width, o.height);
+  Viewer viewer(model);
+  if (!viewer.Start(window->Handle(), o.width, o.height, false, &reason)) return Fail(file, reason);
+  Warn(file, model.warnings);
+  Warn(file, viewer.Warnings());
+  ViewCamera camera;
+  camera.Frame(model.box);
+  ViewState state;
+  state.set = set;
+  if (o.frames >= 0) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.out, ec);
+    if (ec) return Fail(o.out, "cannot create the folder: " + ec.message());
+  }
+  const int64_t frames = o.frames >= 0 ? o.frames : 1;
+  for (int64_t i = 0; i < frames; ++i) {
+    state.timeMs = o.timeMs + double(i) * o.stepMs;
+    viewer.Draw(camera, state);
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(i));
+    const std::string path = o.frames >= 0 ? o.out + name : o.out;
+    if (!host::WritePng(path.c_str(), window->Surface(), window->SurfaceWidth(), window->SurfaceHeight(), &reason))
+      return Fail(path, reason);
+  }
+  return 0;
+}
+
+// Cells in rows of about the square root of the count; each cell is one
+// file's bind pose with its name. A file that cannot be shown leaves its
+// cell empty and makes the exit status 1.
+int RunSheet(const ViewOptions& o) {
+  const int cellW = o.sizeGiven ? o.width : 200, cellH = o.sizeGiven ? o.height : 150;
+  const int count = int(o.files.size());
+  const int columns = int(std::ceil(std::sqrt(double(count))));
+  const int rows = (count + columns - 1) / columns;
+  std::vector<uint32_t> sheet(size_t(columns) * cellW * size_t(rows) * cellH, kBackground & 0xFFFFFFu);
+  std::unique_ptr<host::Window> window = OffscreenWindow(cellW, cellH);
+  int status = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string& file = o.files[size_t(i)];
+    ViewModel model;
+    std::string reason;
+    if (!LoadViewModel(file, &model, &reason)) {
+      status = Fail(file, reason);
+      continue;
+    }
+    Viewer viewer(model);
+    if (!viewer.Start(window->Handle(), cellW, cellH, true, &reason)) {
+      status = Fail(file, reason);
+      continue;
+    }
+    Warn(file, model.warnings);
+    viewer.SetCaption(model.fileName);
+    ViewCamera camera;
+    camera.Frame(model.box);
+    viewer.Draw(camera, ViewState{});
+    const int x0 = (i % columns) * cellW, y0 = (i / columns) * cellH;
+    for (int y = 0; y < cellH; ++y)
+      std::copy_n(window->Surface() + size_t(y) * cellW, cellW, &sheet[size_t(y0 + y) * columns * cellW + x0]);
+  }
+  std::string error;
+  if (!host::WritePng(o.out.c_str(), sheet.data(), columns * cellW, rows * cellH, &error)) return Fail(o.out, error);
+  return status;
+}
+
+}  // namespace
+
+int RunHeadless(const ViewOptions& options) {
+  return options.files.size() > 1 ? RunSheet(options) : RunOne(options);
+}

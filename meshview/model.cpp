@@ -1,0 +1,99 @@
+#include "meshview/model.h"
+
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/util/file_lookup.h"
+#include "platform/util/xfile/x_device_mesh.h"
+
+namespace {
+
+std::string Directory(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+void BoundingBox(const std::vector<uint8_t>& vertices, uint32_t count, uint32_t stride, float* box) {
+  for (int k = 0; k < 3; ++k) box[k] = FLT_MAX, box[k + 3] = -FLT_MAX;
+  for (uint32_t v = 0; v < count; ++v) {
+    float p[3];
+    std::memcpy(p, &vertices[size_t(v) * stride], sizeof p);
+    for (int k = 0; k < 3; ++k) {
+      if (p[k] < box[k]) box[k] = p[k];
+      if (p[k] > box[k + 3]) box[k + 3] = p[k];
+    }
+  }
+  if (count == 0)
+    for (int k = 0; k < 6; ++k) box[k] = 0;
+}
+
+void ChooseMaterials(ViewModel* m) {
+  const std::string dir = Directory(m->path);
+  for (const XMaterial& x : m->scene.mesh.materials) {
+    D3DMATERIAL8 material = x.material;
+    material.Ambient = material.Diffuse;
+    m->materials.push_back(material);
+    std::string found;
+    if (!x.texture.empty() && !FindTextureFile(dir, x.texture, &found))
+      m->warnings.push_back("texture '" + x.texture + "' not found");
+    m->textureFiles.push_back(found);
+  }
+}
+
+}  // namespace
+
+int ViewModel::FindSet(const std::string& nameOrIndex) const {
+  for (size_t i = 0; i < scene.sets.size(); ++i)
+    if (scene.sets[i].name == nameOrIndex && !nameOrIndex.empty()) return int(i);
+  char* end = nullptr;
+  const long index = std::strtol(nameOrIndex.c_str(), &end, 10);
+  if (!nameOrIndex.empty() && *end == '\0' && index >= 0 && size_t(index) < scene.sets.size()) return int(index);
+  return -1;
+}
+
+bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason) {
+  out->path = path;
+  const size_t slash = path.find_last_of('/');
+  out->fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, &bytes, reason)) return false;
+  if (!ReadXScene(bytes.data(), bytes.size(), &out->scene, reason)) return false;
+  out->warnings = out->scene.warnings;
+  out->pose = std::make_unique<ScenePose>(out->scene);
+  out->skin = std::make_unique<MeshSkin>(out->scene);
+  out->bindVertices = out->scene.mesh.vertices;
+  out->skin->BindPose(*out->pose, out->bindVertices.data(), nullptr);
+  BoundingBox(out->bindVertices, out->scene.mesh.vertexCount, out->scene.mesh.stride, out->box);
+  ChooseMaterials(out);
+  return true;
+}
+
+bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d3dx, DeviceModel* out,
+                       std::vector<std::string>* warnings) {
+  XMesh mesh = model.scene.mesh;
+  mesh.vertices = model.bindVertices;
+  if (FAILED(CreateDeviceMesh(mesh, device, &out->mesh))) return false;
+  out->textures.assign(model.materials.size(), nullptr);
+  for (size_t i = 0; i < model.textureFiles.size(); ++i) {
+    const std::string& file = model.textureFiles[i];
+    if (file.empty()) continue;
+    if (FAILED(d3dx->CreateTextureFromFileEx(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR,
+                                             0, nullptr, nullptr, &out->textures[i])))
+      warnings->push_back(d3dx->LastError().empty() ? file + " cannot be loaded" : d3dx->LastError());
+  }
+  return true;
+}
+
+// The skin writes straight into the vertex buffer's bytes: the device reads
+// them only when the frame's draws run, after this.
+void PoseModel(ViewModel& model, int set, double timeMs, DeviceModel& drawn, Direct3DDevice8* device) {
+  std::vector<uint8_t>& bytes = drawn.mesh->VertexBuffer()->bytes;
+  if (set < 0) {
+    std::memcpy(bytes.data(), model.bindVertices.data(), bytes.size());
+    return;
+  }
+  model.pose->Evaluate(set, timeMs);
+  model.skin->Apply(*model.pose, bytes.data(), device);
+}

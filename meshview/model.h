@@ -1,0 +1,50 @@
+// A model as the viewer holds it: the file's scene, its pose and skin, the
+// bind pose's vertices and box, the materials as drawn (ambient set to the
+// diffuse) and where their textures are; and, per device, the mesh and the
+// textures made from them.
+//
+//   ViewModel model;
+//   if (!LoadViewModel("ninja.x", &model, &reason)) ...   // reason: one line
+//   DeviceModel drawn;
+//   CreateDeviceModel(model, device, d3dx, &drawn, &warnings);
+//   PoseModel(model, set, timeMs, drawn, device);   // every frame; nothing allocated
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "meshview/pose.h"
+#include "meshview/skin.h"
+#include "platform/util/d3dx8.h"
+#include "platform/util/xfile/x_scene_view.h"
+
+struct ViewModel {
+  std::string path, fileName;
+  XScene scene;
+  std::unique_ptr<ScenePose> pose;
+  std::unique_ptr<MeshSkin> skin;
+  std::vector<uint8_t> bindVertices;  // the merged mesh's layout
+  float box[6] = {0, 0, 0, 0, 0, 0};   // of the bind pose: min x, y, z, max x, y, z
+  std::vector<D3DMATERIAL8> materials;
+  std::vector<std::string> textureFiles;  // found on disk; empty when none or not found
+  std::vector<std::string> warnings;      // the reader's, and textures not found
+
+  bool HasNormals() const { return (scene.mesh.fvf & D3DFVF_NORMAL) != 0; }
+  // The set a command line names: its index or its name; -1 when none matches.
+  int FindSet(const std::string& nameOrIndex) const;
+};
+
+bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason);
+
+struct DeviceModel {
+  Ref<D3DXMesh> mesh;
+  std::vector<Ref<Direct3DTexture8>> textures;  // per material; null draws untextured
+};
+
+// Textures that cannot be read are reported in `warnings` and left out.
+bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d3dx, DeviceModel* out,
+                       std::vector<std::string>* warnings);
+
+// Puts the model's vertices into `set`'s pose at `timeMs` (set < 0: the bind pose).
+void PoseModel(ViewModel& model, int set, double timeMs, DeviceModel& drawn, Direct3DDevice8* device);

@@ -1,0 +1,111 @@
+#include "meshview/view_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: meshview FILE.x\n"
+    "       meshview --headless FILE.x --out PICTURE.png [--size WxH] [--anim NAME|INDEX] [--time MS]\n"
+    "       meshview --headless FILE.x --frames N [--step MS] --out DIR [--size WxH] [--anim NAME|INDEX] [--time MS]\n"
+    "       meshview --headless --out SHEET.png [--size WxH] FILE.x FILE.x ...\n";
+
+int Usage(const char* what, const char* value) {
+  std::fprintf(stderr, "meshview: %s%s%s; usage: meshview FILE.x, or meshview --help\n", what, value ? " " : "",
+               value ? value : "");
+  return 2;
+}
+
+bool ParseTime(const char* text, double* out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseSize(const char* text, int* width, int* height) {
+  if (!text) return false;
+  char* end = nullptr;
+  const long w = std::strtol(text, &end, 10);
+  if (end == text || (*end != 'x' && *end != 'X')) return false;
+  const char* second = end + 1;
+  const long h = std::strtol(second, &end, 10);
+  if (end == second || *end != '\0' || w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+  *width = int(w);
+  *height = int(h);
+  return true;
+}
+
+bool ParseCount(const char* text, int64_t* out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < 1 || v > 1000000) return false;
+  *out = v;
+  return true;
+}
+
+// The combinations that make sense, once every option is read.
+int CheckCombination(const ViewOptions& o) {
+  if (o.files.empty()) return Usage("no model file given", nullptr);
+  if (!o.headless) {
+    if (o.files.size() > 1) return Usage("a window shows one file; contact sheets need --headless", nullptr);
+    if (!o.out.empty() || o.frames >= 0) return Usage("--out and --frames need --headless", nullptr);
+    return -1;
+  }
+  if (o.out.empty()) return Usage("--headless needs --out", nullptr);
+  if (o.files.size() > 1 && (o.frames >= 0 || !o.anim.empty()))
+    return Usage("a contact sheet shows bind poses: no --frames or --anim", nullptr);
+  return -1;
+}
+
+}  // namespace
+
+int ParseViewOptions(int argc, char** argv, ViewOptions* out) {
+  ViewOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool ok = true, takesValue = true;
+    if (!std::strcmp(arg, "--help")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!std::strcmp(arg, "--headless")) {
+      o.headless = true;
+      takesValue = false;
+    } else if (!std::strcmp(arg, "--out")) {
+      ok = value && *value;
+      if (ok) o.out = value;
+    } else if (!std::strcmp(arg, "--size")) {
+      ok = ParseSize(value, &o.width, &o.height);
+      o.sizeGiven = true;
+    } else if (!std::strcmp(arg, "--anim")) {
+      ok = value && *value;
+      if (ok) o.anim = value;
+    } else if (!std::strcmp(arg, "--time")) {
+      ok = ParseTime(value, &o.timeMs);
+    } else if (!std::strcmp(arg, "--step")) {
+      ok = ParseTime(value, &o.stepMs) && o.stepMs >= 0;
+    } else if (!std::strcmp(arg, "--frames")) {
+      ok = ParseCount(value, &o.frames);
+    } else if (arg[0] == '-' && arg[1] == '-') {
+      return Usage("unknown option", arg);
+    } else {
+      o.files.push_back(arg);
+      takesValue = false;
+    }
+    if (!ok) return Usage(value ? "bad value for" : "no value for", arg);
+    if (takesValue) ++i;
+  }
+  if (const int status = CheckCombination(o); status >= 0) return status;
+  *out = o;
+  return -1;
+}

@@ -1,0 +1,34 @@
+// The viewer's command line.
+//
+//   meshview FILE.x                                  a window
+//   meshview --headless FILE.x --out PICTURE.png     one picture
+//       [--size WxH] [--anim NAME|INDEX] [--time MS]
+//   meshview --headless FILE.x --frames N [--step MS] --out DIR
+//                                                    DIR/frame_00000.png, ...
+//   meshview --headless --out SHEET.png [--size WxH] FILE.x FILE.x ...
+//                                                    a contact sheet, one cell each
+//
+// One picture shows the bind pose unless --anim names a set; frames play
+// --anim (the first set when none is named) from --time, --step apart.
+// Times are milliseconds and may have decimals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ViewOptions {
+  bool headless = false;
+  std::vector<std::string> files;
+  std::string out;
+  int width = 640, height = 480;
+  bool sizeGiven = false;
+  std::string anim;  // empty: none named
+  double timeMs = 0;
+  int64_t frames = -1;  // -1: one picture
+  double stepMs = 40;
+};
+
+// -1 when the program should run; otherwise the exit status to return at
+// once (0 after --help, 2 after a usage error, said on standard error).
+int ParseViewOptions(int argc, char** argv, ViewOptions* out);

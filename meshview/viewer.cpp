@@ -1,0 +1,123 @@
+#include "meshview/viewer.h"
+
+#include <cstdio>
+
+#include "platform/util/font.h"
+
+namespace {
+
+constexpr D3DCOLOR kOverlayColour = 0xFFFFCC00;
+
+// The colour and depth formats to ask for, best first.
+struct Formats {
+  DWORD colour, depth;
+};
+constexpr Formats kFormats[] = {{D3DFMT_X8R8G8B8, 77 /* D24X8 */}, {D3DFMT_R5G6B5, D3DFMT_D16}};
+
+}  // namespace
+
+bool Viewer::CreateDevice(PresentTarget* window, std::string* reason) {
+  if (!d3d_) d3d_ = CreateDirectX8()->Direct3DCreate();
+  if (!d3dx_) d3dx_ = CreateD3DX8();
+  device_.reset();
+  for (const Formats& f : kFormats) {
+    D3DPRESENT_PARAMETERS params{};
+    params.BackBufferWidth = UINT(width_);
+    params.BackBufferHeight = UINT(height_);
+    params.BackBufferFormat = f.colour;
+    params.BackBufferCount = 1;
+    params.SwapEffect = D3DSWAPEFFECT_FLIP;
+    params.hDeviceWindow = window;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
+    params.AutoDepthStencilFormat = f.depth;
+    if (SUCCEEDED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
+                                     &device_)) &&
+        device_)
+      return true;
+  }
+  *reason = "no device for a " + std::to_string(width_) + " x " + std::to_string(height_) + " picture";
+  return false;
+}
+
+bool Viewer::Start(PresentTarget* window, int width, int height, bool overlay, std::string* reason) {
+  width_ = width;
+  height_ = height;
+  drawn_ = DeviceModel{};
+  font_.reset();
+  if (!CreateDevice(window, reason)) return false;
+  if (!CreateDeviceModel(model_, device_.get(), d3dx_.get(), &drawn_, &warnings_)) {
+    *reason = "the device refused the model's buffers";
+    return false;
+  }
+  if (!overlay) return true;
+  Ref<StdFont> face = MakeRef<StdFont>();
+  face->Name = "Verdana";
+  face->Size = 12;
+  Ref<IFont> view = face->QueryIFont();
+  const HFONT handle = view ? view->hFont() : nullptr;
+  if (!handle || FAILED(d3dx_->CreateFont(device_.get(), handle, &font_)))
+    warnings_.push_back("no font for the overlay");
+  return true;
+}
+
+void Viewer::SetState(const ViewCamera& camera, const ViewState& state) {
+  Direct3DDevice8* d = device_.get();
+  d->SetRenderState(D3DRS_LIGHTING, model_.HasNormals() && state.lighting ? 1 : 0);
+  d->SetRenderState(D3DRS_AMBIENT, kGlobalAmbient);
+  d->SetRenderState(D3DRS_ZENABLE, 1);
+  d->SetRenderState(D3DRS_FILLMODE, state.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+  d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  d->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);  // refused until the device filters mip levels
+  D3DMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  d->SetTransform(D3DTS_WORLD, identity);
+  d->SetTransform(D3DTS_VIEW, camera.View());
+  d->SetTransform(D3DTS_PROJECTION, camera.Projection(double(width_) / double(height_)));
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1, 1, 1, 1};
+  light.Specular = {1, 1, 1, 1};
+  light.Direction = camera.LightDirection();
+  d->SetLight(0, light);
+  d->LightEnable(0, 1);
+}
+
+void Viewer::Draw(const ViewCamera& camera, const ViewState& state) {
+  Direct3DDevice8* d = device_.get();
+  PoseModel(model_, state.bindPose ? -1 : state.set, state.timeMs, drawn_, d);
+  d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
+  d->BeginScene();
+  SetState(camera, state);
+  for (size_t i = 0; i < model_.materials.size(); ++i) {
+    d->SetMaterial(model_.materials[i]);
+    d->SetTexture(0, drawn_.textures[i].get());
+    drawn_.mesh->DrawSubset(DWORD(i));
+  }
+  d->SetTexture(0, nullptr);
+  if (font_) DrawOverlay(state);
+  d->EndScene();
+  d->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void Viewer::DrawOverlay(const ViewState& state) {
+  if (!caption_.empty()) {
+    RECT rect{4, 2, width_ - 4, 22};
+    d3dx_->DrawText(font_.get(), kOverlayColour, caption_.c_str(), &rect, DT_TOP | DT_LEFT);
+    return;
+  }
+  char text[512];
+  const XAnimationSet* set =
+      state.set >= 0 && size_t(state.set) < model_.scene.sets.size() ? &model_.scene.sets[size_t(state.set)] : nullptr;
+  char animation[256];
+  if (state.bindPose || !set)
+    std::snprintf(animation, sizeof animation, "%s", set ? "bind pose" : "no animation");
+  else
+    std::snprintf(animation, sizeof animation, "%s (%d of %zu)  %.1f ms%s", set->name.empty() ? "(unnamed)" : set->name.c_str(),
+                  state.set + 1, model_.scene.sets.size(), state.timeMs, state.paused ? "  paused" : "");
+  std::snprintf(text, sizeof text, "%s\n%u vertices, %u triangles\n%s", model_.fileName.c_str(),
+                unsigned(model_.scene.mesh.vertexCount), unsigned(model_.scene.mesh.attributes.size()), animation);
+  RECT rect{8, 4, width_ - 8, 70};
+  d3dx_->DrawText(font_.get(), kOverlayColour, text, &rect, DT_TOP | DT_LEFT);
+}

@@ -1,0 +1,64 @@
+// One view of a model on a device: the device made for a window's size, the
+// model's device objects, and a frame drawn from a camera and a view state.
+//
+//   Viewer viewer(model);
+//   if (!viewer.Start(window, width, height, withOverlay, &reason)) ...
+//   viewer.Draw(camera, state);   // clear, pose, draw, overlay, present
+//
+// Render state: lighting when the mesh has normals (and the user has not
+// turned it off), a white directional headlight along the view, global
+// ambient 0x404040, each material with its ambient set to its diffuse,
+// textures filtered linearly with linear mipmaps, the platform's culling
+// and depth test; the background is 0x202020.
+#pragma once
+
+#include <string>
+
+#include "meshview/camera.h"
+#include "meshview/model.h"
+#include "platform/util/d3dx8.h"
+
+struct ViewState {
+  int set = -1;          // the animation set shown; -1 for none
+  double timeMs = 0;     // into the set
+  bool bindPose = false;  // B: the bind pose whatever the set
+  bool wireframe = false;
+  bool lighting = true;
+  bool paused = false;
+};
+
+constexpr D3DCOLOR kBackground = 0xFF202020;
+constexpr D3DCOLOR kGlobalAmbient = 0x00404040;
+
+class Viewer {
+ public:
+  explicit Viewer(ViewModel& model) : model_(model) {}
+
+  // (Re)makes the device, with a back buffer of `width` x `height`,
+  // presenting into `window`, and the model's buffers and textures on it.
+  // The overlay needs a font: without one it is left out, with a warning.
+  bool Start(PresentTarget* window, int width, int height, bool overlay, std::string* reason);
+  void Draw(const ViewCamera& camera, const ViewState& state);
+  // With a caption the overlay shows only it (contact sheets).
+  void SetCaption(const std::string& caption) { caption_ = caption; }
+
+  Direct3DDevice8* Device() const { return device_.get(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+
+ private:
+  bool CreateDevice(PresentTarget* window, std::string* reason);
+  void SetState(const ViewCamera& camera, const ViewState& state);
+  void DrawOverlay(const ViewState& state);
+
+  ViewModel& model_;
+  Ref<Direct3D8> d3d_;
+  Ref<D3DX8> d3dx_;
+  Ref<Direct3DDevice8> device_;
+  DeviceModel drawn_;
+  Ref<D3DXFont> font_;
+  std::vector<std::string> warnings_;
+  std::string caption_;
+  int width_ = 0, height_ = 0;
+};

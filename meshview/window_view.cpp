@@ -1,0 +1,129 @@
+#include "meshview/window_view.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "meshview/viewer.h"
+#include "platform/host/clock.h"
+#include "platform/host/window.h"
+
+namespace {
+
+// What the keys and the mouse change; the loop owns the window and viewer.
+struct Controls {
+  ViewCamera& camera;
+  ViewState& state;
+  const ViewModel& model;
+  bool orbiting = false, panning = false, quit = false, resized = false;
+
+  void Key(int key) {
+    const int sets = int(model.scene.sets.size());
+    switch (key) {
+      case host::InputEvent::kEscape: quit = true; break;
+      case 'f': camera.Frame(model.box); break;
+      case ' ': state.paused = !state.paused; break;
+      case 'w': state.wireframe = !state.wireframe; break;
+      case 'l': state.lighting = !state.lighting; break;
+      case 'b': state.bindPose = !state.bindPose; break;
+      case 'n':
+      case 'p':
+        if (sets == 0) break;
+        state.set = ((state.set < 0 ? 0 : state.set) + (key == 'n' ? 1 : sets - 1)) % sets;
+        state.timeMs = 0;
+        break;
+      default: break;
+    }
+  }
+
+  void Handle(const host::InputEvent& e, int height) {
+    switch (e.kind) {
+      case host::InputEvent::kQuit: quit = true; break;
+      case host::InputEvent::kKey: Key(e.key); break;
+      case host::InputEvent::kButtonDown:
+      case host::InputEvent::kButtonUp: {
+        const bool down = e.kind == host::InputEvent::kButtonDown;
+        if (e.button == host::InputEvent::kLeft) orbiting = down;
+        if (e.button == host::InputEvent::kRight) panning = down;
+        break;
+      }
+      case host::InputEvent::kMotion:
+        if (orbiting) camera.Orbit(e.dx, e.dy);
+        if (panning) camera.Pan(e.dx, e.dy, height);
+        break;
+      case host::InputEvent::kWheel: camera.Zoom(e.wheel); break;
+      case host::InputEvent::kResized: resized = true; break;
+    }
+  }
+};
+
+// Playing sets loop in the window: the time wraps at the set's length.
+void Advance(ViewState* state, const ViewModel& model, double elapsedMs) {
+  if (state->paused || state->bindPose || state->set < 0) return;
+  const double length = model.pose->DurationMs(state->set);
+  state->timeMs += elapsedMs;
+  if (length > 0) state->timeMs = std::fmod(state->timeMs, length);
+}
+
+}  // namespace
+
+int RunWindow(const ViewOptions& o) {
+  const std::string& file = o.files[0];
+  ViewModel model;
+  std::string reason;
+  if (!LoadViewModel(file, &model, &reason)) {
+    std::fprintf(stderr, "meshview: %s: %s\n", file.c_str(), reason.c_str());
+    return 1;
+  }
+  for (const std::string& w : model.warnings) std::fprintf(stderr, "meshview: %s: warning: %s\n", file.c_str(), w.c_str());
+  host::WindowConfig config;
+  config.title = "meshview: " + model.fileName;
+  config.fullScreen = false;
+  config.resizable = true;
+  config.width = o.width;
+  config.height = o.height;
+  std::unique_ptr<host::Window> window = host::CreateWindow(config, &reason);
+  if (!window) {
+    std::fprintf(stderr, "meshview: cannot open a window: %s\n", reason.c_str());
+    return 1;
+  }
+  window->Show();
+  Viewer viewer(model);
+  if (!viewer.Start(window->Handle(), o.width, o.height, true, &reason)) {
+    std::fprintf(stderr, "meshview: %s: %s\n", file.c_str(), reason.c_str());
+    return 1;
+  }
+  for (const std::string& w : viewer.Warnings()) std::fprintf(stderr, "meshview: %s: warning: %s\n", file.c_str(), w.c_str());
+  ViewCamera camera;
+  camera.Frame(model.box);
+  ViewState state;
+  state.set = model.scene.sets.empty() ? -1 : 0;
+  Controls controls{camera, state, model};
+  host::UseRealClock();
+  int32_t last = GetTickCount();
+  // Without a display's retrace to wait for, frames are paced at about 60 a second.
+  auto next = std::chrono::steady_clock::now();
+  while (!controls.quit) {
+    host::InputEvent event;
+    while (window->NextEvent(&event)) controls.Handle(event, viewer.Height());
+    int width = 0, height = 0;
+    window->ClientSize(&width, &height);
+    if (controls.resized && width > 0 && height > 0 && (width != viewer.Width() || height != viewer.Height()) &&
+        !viewer.Start(window->Handle(), width, height, true, &reason)) {
+      std::fprintf(stderr, "meshview: %s\n", reason.c_str());
+      return 1;
+    }
+    controls.resized = false;
+    const int32_t now = GetTickCount();
+    Advance(&state, model, double(int32_t(uint32_t(now) - uint32_t(last))));
+    last = now;
+    viewer.Draw(camera, state);
+    next += std::chrono::microseconds(16667);
+    const auto now2 = std::chrono::steady_clock::now();
+    if (next > now2) std::this_thread::sleep_until(next);
+    else next = now2;
+  }
+  window->Close();
+  return 0;
+}
