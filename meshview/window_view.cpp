@@ -78,7 +78,7 @@ int RunWindow(const ViewOptions& o) {
   }
   for (const std::string& w : model.warnings) std::fprintf(stderr, "meshview: %s: warning: %s\n", file.c_str(), w.c_str());
   host::WindowConfig config;
-  config.title = "meshview: " + model.fileName;
+  config.title = "Meshcraft meshview: " + model.fileName;
   config.fullScreen = false;
   config.resizable = true;
   config.width = o.width;
