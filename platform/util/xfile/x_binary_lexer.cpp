@@ -58,6 +58,25 @@ bool XBinaryLexer::Next(XToken* t, std::string* reason) {
   }
 }
 
+void XBinaryLexer::SkipData() {
+  while (size_ - pos_ >= 2) {
+    const uint16_t code = uint16_t(data_[pos_] | data_[pos_ + 1] << 8);
+    size_t bytes = 2;
+    if (code == kInteger) {
+      bytes += 4;
+    } else if (code == kIntegerList || code == kFloatList) {
+      if (size_ - pos_ < 6) return;
+      const uint32_t n = uint32_t(data_[pos_ + 2]) | uint32_t(data_[pos_ + 3]) << 8 |
+                         uint32_t(data_[pos_ + 4]) << 16 | uint32_t(data_[pos_ + 5]) << 24;
+      bytes += 4 + uint64_t(n) * (code == kFloatList ? floatBytes_ : 4);
+    } else if (!IsPlainToken(code)) {
+      return;
+    }
+    if (bytes > size_ - pos_) return;  // Next() gives the reason
+    pos_ += bytes;
+  }
+}
+
 // After the code of a name or string: its length and bytes.
 bool XBinaryLexer::ReadText(bool name, XToken* t, std::string* reason) {
   uint32_t n = 0;

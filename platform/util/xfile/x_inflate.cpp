@@ -84,9 +84,11 @@ bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::v
   else if (!inflater.ok())
     *reason = At(fileOffset, "cannot start inflating");
   if (!reason->empty()) return false;
-  // Grown block by block: the announced total is only a claim until the blocks deliver it.
+  // The announced total is only a claim until the blocks deliver it: room is
+  // made up front only for what deflate could deliver from these bytes (at
+  // most 1032 to 1), and beyond that grown block by block.
   out->clear();
-  out->reserve(std::min<size_t>(total, size_t(4) << 20));
+  out->reserve(std::min<uint64_t>(total, uint64_t(size) * 1032 + 0xFFFF));
   for (size_t pos = 4; pos < size;) {
     *reason = NextBlock(data, size, fileOffset, total, inflater, &pos, out);
     if (!reason->empty()) return false;

@@ -46,6 +46,9 @@ class XLexer {
   virtual void Seek(size_t pos) = 0;
   virtual std::string Where(size_t pos) const = 0;
   virtual bool IsText() const = 0;
+  // Moves past a run of data tokens (numbers, lists, separators) at once,
+  // as a run of Next() calls would: for the tree, which does not read them.
+  virtual void SkipData() = 0;
 };
 
 class XTextLexer final : public XLexer {
@@ -57,6 +60,8 @@ class XTextLexer final : public XLexer {
   void Seek(size_t pos) override { pos_ = pos; }
   std::string Where(size_t pos) const override;  // "line N"
   bool IsText() const override { return true; }
+  void SkipData() override;
+  const uint8_t* Data() const { return data_; }
 
  private:
   void SkipBlanks();
@@ -79,6 +84,7 @@ class XBinaryLexer final : public XLexer {
   void Seek(size_t pos) override { pos_ = pos; }
   std::string Where(size_t pos) const override;  // "byte N" or "inflated byte N"
   bool IsText() const override { return false; }
+  void SkipData() override;
 
  private:
   bool Fail(size_t at, const std::string& what, std::string* reason) const;

@@ -77,7 +77,7 @@ bool ReadXMaterialList(XLexer& lexer, const XTree& tree, const XNode& list, cons
     out->faceMaterials.assign(faceCount, 0);
     const uint32_t read = indexes < faceCount ? indexes : faceCount;
     for (uint32_t f = 0; f < read; ++f)
-      if (!r.Index(&out->faceMaterials[f], materials, "face " + std::to_string(f) + " material", "materials"))
+      if (!r.Index(&out->faceMaterials[f], materials, {"face", f, "material"}, "materials"))
         return false;
     for (uint32_t f = read; f < faceCount && read > 0; ++f) out->faceMaterials[f] = out->faceMaterials[read - 1];
   }

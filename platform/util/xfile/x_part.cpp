@@ -21,7 +21,7 @@ bool ReadPositionsAndFaces(XValueReader& r, XMeshPart* part) {
     if (n < 3) return r.Fail(Face(f) + " has " + std::to_string(n) + " corners (a face needs 3 or more)");
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t index = 0;
-      if (!r.Index(&index, part->vertexCount, Face(f) + " index", "vertices")) return false;
+      if (!r.Index(&index, part->vertexCount, {"face", f, "index"}, "vertices")) return false;
       part->corners.push_back(index);
     }
   }
@@ -47,7 +47,7 @@ bool ReadNormals(XLexer& lexer, const XNode& node, XMeshPart* part, std::string*
     if (n != corners)
       return r.Fail(Face(f) + " has " + std::to_string(n) + " corners, the mesh face " + std::to_string(corners));
     for (uint32_t i = 0; i < n; ++i)
-      if (!r.Index(&part->normalCorners[begin + i], count, Face(f) + " normal index", "normals")) return false;
+      if (!r.Index(&part->normalCorners[begin + i], count, {"face", f, "normal index"}, "normals")) return false;
   }
   part->hasNormals = true;
   return true;
@@ -79,7 +79,7 @@ bool ReadColors(XLexer& lexer, const XNode& node, XMeshPart* part, std::string* 
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t vertex = 0;
     double rgba[4];
-    if (!r.Index(&vertex, part->vertexCount, "colour " + std::to_string(i) + " vertex", "vertices")) return false;
+    if (!r.Index(&vertex, part->vertexCount, {"colour", i, "vertex"}, "vertices")) return false;
     if (!r.Numbers(rgba, 4)) return false;
     part->colors[vertex] = XColorFromFloats(rgba[0], rgba[1], rgba[2], rgba[3]);
   }

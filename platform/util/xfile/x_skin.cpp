@@ -23,7 +23,7 @@ bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const 
   if (!r.String(&out->bone) || !r.Count(&count, 2, "weights")) return false;
   out->vertices.resize(count);
   for (uint32_t i = 0; i < count; ++i)
-    if (!r.Index(&out->vertices[i], part.vertexCount, "weight " + std::to_string(i) + " vertex", "vertices"))
+    if (!r.Index(&out->vertices[i], part.vertexCount, {"weight", i, "vertex"}, "vertices"))
       return false;
   out->weights.resize(count);
   for (uint32_t i = 0; i < count; ++i) {

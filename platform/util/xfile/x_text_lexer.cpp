@@ -3,32 +3,7 @@
 #include <algorithm>
 
 #include "platform/util/xfile/x_lexer.h"
-
-namespace {
-
-bool IsBlank(uint8_t c) { return c <= ' ' || c == 0x7F; }
-
-// Characters that end a word.
-bool IsDelimiter(uint8_t c) {
-  switch (c) {
-    case ',': case ';': case '{': case '}': case '<': case '>': case '"':
-    case '[': case ']': case '(': case ')': case '#':
-      return true;
-    default:
-      return IsBlank(c);
-  }
-}
-
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-bool LooksNumeric(std::string_view w) {
-  size_t i = 0;
-  if (i < w.size() && (w[i] == '-' || w[i] == '+')) ++i;
-  if (i < w.size() && w[i] == '.') ++i;
-  return i < w.size() && IsDigit(uint8_t(w[i]));
-}
-
-}  // namespace
+#include "platform/util/xfile/x_text_scan.h"
 
 void XTextLexer::SkipBlanks() {
   while (pos_ < size_) {
@@ -36,13 +11,16 @@ void XTextLexer::SkipBlanks() {
     const bool comment = c == '#' || (c == '/' && pos_ + 1 < size_ && data_[pos_ + 1] == '/');
     if (comment) {
       while (pos_ < size_ && data_[pos_] != '\n') ++pos_;
-    } else if (IsBlank(c)) {
+    } else if (xtext::kChars.c[c] & xtext::kBlank) {
       ++pos_;
     } else {
       return;
     }
   }
 }
+
+// The tokens skipped here would all come back as kNumber or kOther.
+void XTextLexer::SkipData() { pos_ = xtext::SkipNumbers(data_, size_, pos_); }
 
 bool XTextLexer::Next(XToken* t, std::string* reason) {
   SkipBlanks();
@@ -84,12 +62,11 @@ bool XTextLexer::ReadQuoted(uint8_t close, XTok kind, size_t limit, XToken* t, s
 // A run of characters up to a delimiter or a "//" comment: a number when it
 // looks like one (names may still be numbers; the parser decides).
 void XTextLexer::ReadWord(XToken* t) {
-  size_t end = pos_;
-  while (end < size_ && !IsDelimiter(data_[end]) && !(data_[end] == '/' && end + 1 < size_ && data_[end + 1] == '/'))
-    ++end;
+  const size_t end = xtext::WordEnd(data_, size_, pos_);
   t->text = std::string_view(reinterpret_cast<const char*>(data_ + pos_), end - pos_);
+  const bool number = xtext::StartsNumber(data_, end, pos_);
   pos_ = end;
-  if (LooksNumeric(t->text))
+  if (number)
     t->kind = XTok::kNumber;
   else if (t->text == "template")
     t->kind = XTok::kTemplate;

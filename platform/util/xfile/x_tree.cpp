@@ -99,6 +99,7 @@ bool TreeBuilder::Run() {
         break;
       default:  // data of the open object, read later; separators between objects
         if (open_.empty() && t_.kind != XTok::kOther) return Fail(t_.pos, "data outside any object");
+        if (!open_.empty()) lex_.SkipData();
         break;
     }
   }
@@ -143,6 +144,7 @@ bool TreeBuilder::SkipBody(const std::string& type, size_t depth) {
     if (t_.kind == XTok::kOBrace && ++level + depth - 1 > size_t(kXMaxDepth))
       return Fail(t_.pos, "objects nested deeper than " + std::to_string(kXMaxDepth));
     if (t_.kind == XTok::kCBrace) --level;
+    if (level > 0) lex_.SkipData();
   }
   return true;
 }

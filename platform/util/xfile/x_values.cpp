@@ -1,9 +1,12 @@
 #include "platform/util/xfile/x_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/util/xfile/x_text_scan.h"
 
 namespace {
 
@@ -38,10 +41,16 @@ bool ParseNumber(std::string_view text, double* out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+uint32_t LittleU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 }  // namespace
 
+std::string XValueName::Words() const { return std::string(what) + " " + std::to_string(number) + " " + member; }
+
 XValueReader::XValueReader(XLexer& lexer, const XNode& node, std::string* reason)
-    : lex_(lexer), node_(node), reason_(reason), lastPos_(node.dataPos) {
+    : lex_(lexer), text_(dynamic_cast<XTextLexer*>(&lexer)), node_(node), reason_(reason), lastPos_(node.dataPos) {
   lex_.Seek(node.dataPos);
 }
 
@@ -56,7 +65,7 @@ bool XValueReader::NextListElement(double* out) {
   lastPos_ = token_.listPos + offset;
   --pending_;
   if (!token_.elemFloat) {
-    *out = double(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    *out = double(LittleU32(p));
   } else if (token_.elemBytes == 8) {
     std::memcpy(out, p, 8);
   } else {
@@ -67,8 +76,66 @@ bool XValueReader::NextListElement(double* out) {
   return true;
 }
 
+// A number word of the text, read in place. `done` is false when the next
+// token is something else: the lexer's tokens then decide.
+bool XValueReader::TextNumber(double* out, bool* done) {
+  const uint8_t* d = text_->Data();
+  const size_t size = text_->Size();
+  const size_t at = xtext::SkipSeparators(d, size, text_->Pos());
+  text_->Seek(at);
+  *done = at < size && !xtext::IsDelimiter(d[at]) && xtext::StartsNumber(d, size, at);
+  if (!*done) return false;
+  lastPos_ = at;
+  size_t end = at;
+  if (xtext::ScanDecimal(d, size, &end, out)) {
+    text_->Seek(end);
+    return true;
+  }
+  end = xtext::WordEnd(d, size, at);
+  text_->Seek(end);
+  const std::string_view word(reinterpret_cast<const char*>(d + at), end - at);
+  if (!ParseNumber(word, out)) return Fail("bad number " + Quoted(word));
+  return true;
+}
+
+// The next value when it is a whole number we can take without a double:
+// an element of a binary integer list, or up to nine plain digits in the
+// text. False, with nothing read, for anything else (Number() reads it).
+bool XValueReader::WholeNumber(uint32_t* out) {
+  if (pending_ > 0) {
+    if (token_.elemFloat) return false;
+    const size_t offset = size_t(token_.count - pending_) * 4;
+    lastPos_ = token_.listPos + offset;
+    *out = LittleU32(token_.list + offset);
+    --pending_;
+    return true;
+  }
+  if (!text_) return false;
+  const uint8_t* d = text_->Data();
+  const size_t size = text_->Size();
+  const size_t at = xtext::SkipSeparators(d, size, text_->Pos());
+  size_t p = at;
+  uint32_t v = 0;
+  for (; p < size && p - at < 9 && xtext::IsDigit(d[p]); ++p) v = v * 10 + uint32_t(d[p] - '0');
+  const bool ends = p == size || xtext::IsDelimiter(d[p]) || (d[p] == '/' && p + 1 < size && d[p + 1] == '/');
+  if (p == at || !ends) return false;
+  lastPos_ = at;
+  text_->Seek(p);
+  *out = v;
+  return true;
+}
+
 bool XValueReader::Number(double* out) {
   if (pending_ > 0) return NextListElement(out);
+  if (text_) {
+    bool done = false;
+    const bool ok = TextNumber(out, &done);
+    if (done) return ok;
+  }
+  return TokenNumber(out);
+}
+
+bool XValueReader::TokenNumber(double* out) {
   XToken t;
   for (;;) {
     if (!lex_.Next(&t, reason_)) return false;
@@ -87,9 +154,25 @@ bool XValueReader::Number(double* out) {
   return true;
 }
 
+// Runs of a binary float list are converted in one loop.
 bool XValueReader::Numbers(double* out, size_t n) {
-  for (size_t i = 0; i < n; ++i)
+  for (size_t i = 0; i < n;) {
+    if (pending_ > 0 && token_.elemFloat && token_.elemBytes == 4) {
+      const size_t take = std::min<size_t>(pending_, n - i);
+      const size_t offset = size_t(token_.count - pending_) * 4;
+      for (size_t k = 0; k < take; ++k) {
+        float f;
+        std::memcpy(&f, token_.list + offset + k * 4, 4);
+        out[i + k] = f;
+      }
+      lastPos_ = token_.listPos + offset + (take - 1) * 4;
+      pending_ -= uint32_t(take);
+      i += take;
+      continue;
+    }
     if (!Number(out + i)) return false;
+    ++i;
+  }
   return true;
 }
 
@@ -100,23 +183,31 @@ size_t XValueReader::ValuesLeftBound() const {
 }
 
 bool XValueReader::Count(uint32_t* out, size_t valuesEach, const char* what) {
-  double v;
-  if (!Number(&v)) return false;
-  if (!(v >= 0 && v <= 4294967295.0) || v != std::floor(v))
-    return Fail(std::string("bad ") + what + " count " + Shortest(v));
-  *out = uint32_t(v);
-  if (double(*out) * double(valuesEach) > double(ValuesLeftBound()))
+  if (!WholeNumber(out)) {
+    double v;
+    if (!Number(&v)) return false;
+    if (!(v >= 0 && v <= 4294967295.0) || v != std::floor(v))
+      return Fail(std::string("bad ") + what + " count " + Shortest(v));
+    *out = uint32_t(v);
+  }
+  if (uint64_t(*out) * valuesEach > ValuesLeftBound())
     return Fail(std::to_string(*out) + " " + what + " is more than the data holds");
   return true;
 }
 
-bool XValueReader::Index(uint32_t* out, uint32_t limit, const std::string& what, const char* unit) {
+bool XValueReader::Index(uint32_t* out, uint32_t limit, const XValueName& name, const char* unit) {
   double v;
-  if (!Number(&v)) return false;
-  if (!(v >= 0 && v < double(limit)) || v != std::floor(v))
-    return Fail(what + " " + Shortest(v) + " out of range (" + std::to_string(limit) + " " + unit + ")");
-  *out = uint32_t(v);
-  return true;
+  if (WholeNumber(out)) {
+    if (*out < limit) return true;
+    v = double(*out);
+  } else {
+    if (!Number(&v)) return false;
+    if (v >= 0 && v < double(limit) && v == std::floor(v)) {
+      *out = uint32_t(v);
+      return true;
+    }
+  }
+  return Fail(name.Words() + " " + Shortest(v) + " out of range (" + std::to_string(limit) + " " + unit + ")");
 }
 
 bool XValueReader::String(std::string* out) {

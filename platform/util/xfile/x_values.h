@@ -4,6 +4,10 @@
 // so a list may run on across members (or one member may span lists).
 // Reading stops with a reason at anything that is not a value: a nested
 // object, a reference, the closing brace or the end of the data.
+//
+// Text numbers are read straight from the bytes (x_text_scan.h), indices and
+// counts of plain digits without going through a double; anything unusual
+// goes through the lexer's tokens, which give the same values and reasons.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +16,15 @@
 
 #include "platform/util/xfile/x_lexer.h"
 #include "platform/util/xfile/x_tree.h"
+
+// Names a value in a message without building the words until they are
+// needed: "<what> <number> <member>", e.g. "face 3 index".
+struct XValueName {
+  const char* what;
+  uint32_t number;
+  const char* member;
+  std::string Words() const;
+};
 
 class XValueReader {
  public:
@@ -22,8 +35,8 @@ class XValueReader {
   // A non-negative integer no larger than the data left could hold when each
   // counted item takes `valuesEach` values.
   bool Count(uint32_t* out, size_t valuesEach, const char* what);
-  // A non-negative integer below `limit`: "<what> 999 out of range (24 <unit>)".
-  bool Index(uint32_t* out, uint32_t limit, const std::string& what, const char* unit);
+  // A non-negative integer below `limit`: "<name> 999 out of range (24 <unit>)".
+  bool Index(uint32_t* out, uint32_t limit, const XValueName& name, const char* unit);
   bool String(std::string* out);
 
   // Fails with "<where the last value was>: <type>: what".
@@ -31,9 +44,13 @@ class XValueReader {
 
  private:
   bool NextListElement(double* out);
+  bool TokenNumber(double* out);
+  bool TextNumber(double* out, bool* done);
+  bool WholeNumber(uint32_t* out);
   size_t ValuesLeftBound() const;
 
   XLexer& lex_;
+  XTextLexer* text_;  // the same lexer when the encoding is text, else null
   const XNode& node_;
   std::string* reason_;
   XToken token_;        // the list being consumed, when pending_ > 0
