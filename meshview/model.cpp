@@ -1,5 +1,6 @@
 #include "meshview/model.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
@@ -35,8 +36,10 @@ void ChooseMaterials(ViewModel* m) {
     material.Ambient = material.Diffuse;
     m->materials.push_back(material);
     std::string found;
-    if (!x.texture.empty() && !FindTextureFile(dir, x.texture, &found))
-      m->warnings.push_back("texture '" + x.texture + "' not found");
+    const std::string warning = "texture '" + x.texture + "' not found";
+    if (!x.texture.empty() && !FindTextureFile(dir, x.texture, &found) &&
+        std::find(m->warnings.begin(), m->warnings.end(), warning) == m->warnings.end())
+      m->warnings.push_back(warning);
     m->textureFiles.push_back(found);
   }
 }
