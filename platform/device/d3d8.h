@@ -7,10 +7,11 @@
 //   d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device);
 //   device->Clear(...); device->BeginScene(); ...draw...; device->EndScene(); device->Present(...);
 //
-// The device renders into its own R5G6B5 back buffer and 16-bit depth buffer
-// and hands the finished frame to the PresentTarget given as the device
-// window. It never touches a window, a clock or a file (it reads only how
-// many CPUs the system lets the process use). Draws are checked
+// The device renders into its own back buffer (R5G6B5, X8R8G8B8 or
+// A8R8G8B8) and depth buffer (D16, D24X8 or D32) and hands the finished
+// frame to the PresentTarget given as the device window. It never touches a
+// window, a clock or a file (it reads only how many CPUs the system lets the
+// process use). Draws are checked
 // when they are made and drawn later, in parallel, before the frame is read
 // (BackBuffer, DepthBuffer, EndScene, Present).
 #pragma once
@@ -56,10 +57,12 @@ class Direct3DTexture8 : public Direct3DBaseTexture8 {
 HRESULT D3DVertexBuffer8SetData(Direct3DVertexBuffer8* buffer, UINT offset, UINT size, DWORD flags, const void* data);
 HRESULT D3DIndexBuffer8SetData(Direct3DIndexBuffer8* buffer, UINT offset, UINT size, DWORD flags, const void* data);
 
-// The back buffer as the utility layer (text) sees it while a scene is open.
+// The back buffer as the utility layer (text) sees it while a scene is open:
+// exactly one of the two pixel pointers is set, by the buffer's format.
 struct BackBufferView {
   uint16_t* pixels;  // R5G6B5
   int width, height, pitch;
+  uint32_t* pixels32 = nullptr;  // X8R8G8B8 or A8R8G8B8 (0xAARRGGBB)
 };
 
 class Direct3DDevice8 : public RefCounted {
@@ -67,12 +70,20 @@ class Direct3DDevice8 : public RefCounted {
   explicit Direct3DDevice8(const D3DPRESENT_PARAMETERS& params);
 
   HRESULT SetVertexShader(DWORD fvf);
+  // States this device does not draw, and values of a state it cannot draw,
+  // are refused with D3DERR_INVALIDCALL; the Get* calls return what was set.
   HRESULT SetRenderState(DWORD state, DWORD value);
+  HRESULT GetRenderState(DWORD state, DWORD* value) const;
   HRESULT SetTextureStageState(DWORD stage, DWORD type, DWORD value);
+  HRESULT GetTextureStageState(DWORD stage, DWORD type, DWORD* value) const;
   HRESULT SetTransform(DWORD state, const D3DMATRIX& matrix);
   HRESULT SetLight(DWORD index, const D3DLIGHT8& light);
+  HRESULT GetLight(DWORD index, D3DLIGHT8* light) const;
+  // At most eight lights are enabled at once; a ninth is refused.
   HRESULT LightEnable(DWORD index, int32_t enable);
+  HRESULT GetLightEnable(DWORD index, int32_t* enable) const;
   HRESULT SetMaterial(const D3DMATERIAL8& material);
+  HRESULT GetMaterial(D3DMATERIAL8* material) const;
   HRESULT SetTexture(DWORD stage, Direct3DBaseTexture8* texture);
   HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, DWORD pool, Ref<Direct3DVertexBuffer8>* out);
   HRESULT CreateIndexBuffer(UINT length, DWORD usage, DWORD format, DWORD pool, Ref<Direct3DIndexBuffer8>* out);
@@ -94,10 +105,13 @@ class Direct3DDevice8 : public RefCounted {
   // Both finish every pending draw first: draws are queued and drawn,
   // tile by tile on the device's threads, when the pixels are needed.
   BackBufferView BackBuffer();
-  // Null without a depth buffer. Handing the depth out makes every later
-  // whole-buffer depth clear immediate, so the pointer always reads what
-  // Clear wrote (clears are otherwise left to the tiles).
+  // D16 only; null without a depth buffer. Handing the depth out makes every
+  // later whole-buffer depth clear immediate, so the pointer always reads
+  // what Clear wrote (clears are otherwise left to the tiles).
   const uint16_t* DepthBuffer();
+  // The same for D24X8 and D32: depth z * (2^24 - 1) in the low 24 bits (a
+  // float depth holds no more); null for other depth formats.
+  const uint32_t* DepthBuffer32();
   bool InScene() const;
 
   // --- Jobs on the device's threads (for the utility layer and programs) ---

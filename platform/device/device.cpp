@@ -16,23 +16,26 @@ Ref<DirectX8> CreateDirectX8() { return Ref<DirectX8>::Adopt(new DirectX8()); }
 
 Ref<Direct3D8> DirectX8::Direct3DCreate() { return Ref<Direct3D8>::Adopt(new Direct3D8()); }
 
-// The one depth format offered is 16 bits, beside a 5-6-5 display.
-HRESULT Direct3D8::CheckDeviceFormat(UINT, DWORD, DWORD adapterFormat, DWORD usage, DWORD, DWORD checkFormat) {
-  const bool depth16 = checkFormat == D3DFMT_D16 && usage == D3DUSAGE_DEPTHSTENCIL && adapterFormat == D3DFMT_R5G6B5;
-  return depth16 ? D3D_OK : D3DERR_NOTAVAILABLE;
-}
-
 namespace {
+
+bool ColorFormatKnown(DWORD f) { return f == D3DFMT_R5G6B5 || f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8R8G8B8; }
+bool DepthFormatKnown(DWORD f) { return f == D3DFMT_D16 || f == D3DFMT_D24X8 || f == D3DFMT_D32; }
 
 bool ValidSide(UINT side) { return side >= 1 && side <= kMaxBackBufferSide; }
 
 bool ValidPresentParameters(const D3DPRESENT_PARAMETERS& p) {
-  if (p.BackBufferFormat != D3DFMT_R5G6B5 || !ValidSide(p.BackBufferWidth) || !ValidSide(p.BackBufferHeight))
+  if (!ColorFormatKnown(p.BackBufferFormat) || !ValidSide(p.BackBufferWidth) || !ValidSide(p.BackBufferHeight))
     return false;
-  return !p.EnableAutoDepthStencil || p.AutoDepthStencilFormat == D3DFMT_D16;
+  return !p.EnableAutoDepthStencil || DepthFormatKnown(p.AutoDepthStencilFormat);
 }
 
 }  // namespace
+
+// Depth buffers D16, D24X8 and D32, beside any of the back-buffer formats.
+HRESULT Direct3D8::CheckDeviceFormat(UINT, DWORD, DWORD adapterFormat, DWORD usage, DWORD, DWORD checkFormat) {
+  const bool depth = DepthFormatKnown(checkFormat) && usage == D3DUSAGE_DEPTHSTENCIL && ColorFormatKnown(adapterFormat);
+  return depth ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
 
 HRESULT Direct3D8::CreateDevice(UINT adapter, DWORD deviceType, HWND focusWindow, DWORD, D3DPRESENT_PARAMETERS* params,
                                 Ref<Direct3DDevice8>* out) {
@@ -64,8 +67,22 @@ Direct3DDevice8::Direct3DDevice8(const D3DPRESENT_PARAMETERS& p) : impl_(std::ma
   d.pitch = (d.width + kBlockSize - 1) & ~(kBlockSize - 1);
   d.viewport = MakeViewport(d.width, d.height);
   const size_t pixels = size_t(d.pitch) * size_t(d.height);
-  d.color.assign(pixels, 0);
-  if (p.EnableAutoDepthStencil) d.depth.assign(pixels, 0xFFFF);
+  if (ValidPresentParameters(p)) d.colorFormat = p.BackBufferFormat;
+  if (d.colorFormat == D3DFMT_R5G6B5)
+    d.color.assign(pixels, 0);
+  else
+    d.color32.assign(pixels, 0);
+  if (p.EnableAutoDepthStencil && DepthFormatKnown(p.AutoDepthStencilFormat)) {
+    d.depthFormat = p.AutoDepthStencilFormat;
+    if (d.depthFormat == D3DFMT_D16)
+      d.depth.assign(pixels, 0xFFFF);
+    else
+      d.depth32.assign(pixels, kDepth24Max);
+  } else {
+    // Without a depth buffer the depth test starts off, as the platform has it.
+    d.state.renderStates[D3DRS_ZENABLE] = D3DZB_FALSE;
+    d.state.zEnable = false;
+  }
   d.queue.Configure(d.width, d.height, d.pitch);
   d.pool.Resize(DefaultThreadCount());
 }
@@ -101,14 +118,22 @@ void Direct3DDevice8::RunJobs(UINT count, void (*job)(void* context, UINT index)
 }
 
 BackBufferView Direct3DDevice8::BackBuffer() {
-  impl_->Flush();
-  return {impl_->color.data(), impl_->width, impl_->height, impl_->pitch};
+  DeviceImpl& d = *impl_;
+  d.Flush();
+  const FrameBuffers b = d.Buffers();
+  return {b.color, d.width, d.height, d.pitch, b.color32};
 }
 
 const uint16_t* Direct3DDevice8::DepthBuffer() {
   impl_->depthHandedOut = true;
   impl_->Flush();
   return impl_->depth.empty() ? nullptr : impl_->depth.data();
+}
+
+const uint32_t* Direct3DDevice8::DepthBuffer32() {
+  impl_->depthHandedOut = true;
+  impl_->Flush();
+  return impl_->depth32.empty() ? nullptr : impl_->depth32.data();
 }
 
 bool Direct3DDevice8::InScene() const { return impl_->inScene; }
@@ -136,19 +161,42 @@ constexpr size_t kParallelClear = size_t(1) << 20;
 constexpr size_t kParallelPresent = size_t(1) << 20;
 constexpr size_t kClearBand = size_t(1) << 18;
 
-void ClearWhole(DeviceImpl& d, bool target, uint16_t c565, bool depth, uint16_t d16) {
-  const size_t pixels = d.color.size();
+// Clear values in the buffers' own formats.
+struct ClearValues {
+  uint32_t color;  // 5-6-5 or 0xAARRGGBB
+  uint32_t depth;  // 16 or 24 bits
+};
+
+ClearValues ClearValuesFor(const DeviceImpl& d, D3DCOLOR color, float z) {
+  ClearValues v;
+  if (d.colorFormat == D3DFMT_R5G6B5)
+    v.color = ColorTo565(color);
+  else
+    v.color = d.colorFormat == D3DFMT_X8R8G8B8 ? color | 0xFF000000u : color;
+  v.depth = d.depthFormat == D3DFMT_D16 ? uint32_t(DepthToUnorm(z)) : uint32_t(DepthToUnorm24(z));
+  return v;
+}
+
+template <class T, class A>
+void FillRange(std::vector<T, A>& buffer, size_t begin, size_t end, uint32_t value) {
+  if (!buffer.empty()) std::fill(buffer.data() + begin, buffer.data() + end, T(value));
+}
+
+void ClearWhole(DeviceImpl& d, bool target, bool depth, const ClearValues& v) {
+  const size_t pixels = size_t(d.pitch) * size_t(d.height);
   const int bands = pixels < kParallelClear ? 1 : int(std::min<size_t>(size_t(d.pool.Threads()), pixels / kClearBand));
   d.pool.Run(bands, [&](int band) {
     const size_t begin = pixels * size_t(band) / size_t(bands), end = pixels * size_t(band + 1) / size_t(bands);
-    if (target) std::fill(d.color.data() + begin, d.color.data() + end, c565);
-    if (depth) std::fill(d.depth.data() + begin, d.depth.data() + end, d16);
+    if (target) FillRange(d.color, begin, end, v.color), FillRange(d.color32, begin, end, v.color);
+    if (depth) FillRange(d.depth, begin, end, v.depth), FillRange(d.depth32, begin, end, v.depth);
   });
 }
 
-template <class T>
-void FillRect(PixelBuffer& buffer, int pitch, const D3DRECT& r, T value) {
-  for (int y = r.y1; y < r.y2; ++y) std::fill_n(buffer.data() + size_t(y) * size_t(pitch) + size_t(r.x1), r.x2 - r.x1, value);
+template <class T, class A>
+void FillRect(std::vector<T, A>& buffer, int pitch, const D3DRECT& r, uint32_t value) {
+  if (buffer.empty()) return;
+  for (int y = r.y1; y < r.y2; ++y)
+    std::fill_n(buffer.data() + size_t(y) * size_t(pitch) + size_t(r.x1), r.x2 - r.x1, T(value));
 }
 
 // The part of `r` inside the target; empty rectangles come back with x1 >= x2 or y1 >= y2.
@@ -164,9 +212,8 @@ HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
   constexpr DWORD kKnown = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
   if (flags == 0 || (flags & ~kKnown) != 0 || (count > 0 && !rects)) return D3DERR_INVALIDCALL;
   const bool target = flags & D3DCLEAR_TARGET, depth = flags & D3DCLEAR_ZBUFFER;
-  if (depth && (d.depth.empty() || !(z >= 0.0f && z <= 1.0f))) return D3DERR_INVALIDCALL;
-  const uint16_t c565 = ColorTo565(color);
-  const uint16_t d16 = uint16_t(DepthToUnorm(z));
+  if (depth && (!d.HasDepth() || !(z >= 0.0f && z <= 1.0f))) return D3DERR_INVALIDCALL;
+  const ClearValues v = ClearValuesFor(d, color, depth ? z : 1.0f);
   if (count == 0) {
     // After the draws still queued. The colour is cleared at once (the text
     // layer reads it through BackBuffer pointers); the depth, which only
@@ -174,17 +221,17 @@ HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
     // worker's cache, unless DepthBuffer() has handed it out. Buffers too
     // large for the caches gain nothing from that and are cleared at once.
     d.Flush();
-    const bool deferDepth = depth && !d.depthHandedOut && d.depth.size() < kParallelClear;
-    ClearWhole(d, target, c565, depth && !deferDepth, d16);
-    if (deferDepth) d.queue.SetDepthClear(d16);
+    const bool deferDepth = depth && !d.depthHandedOut && size_t(d.pitch) * size_t(d.height) < kParallelClear;
+    ClearWhole(d, target, depth && !deferDepth, v);
+    if (deferDepth) d.queue.SetDepthClear(v.depth);
     return D3D_OK;
   }
   d.Flush();
   for (DWORD i = 0; i < count; ++i) {
     const D3DRECT r = Intersect(rects[i], d.width, d.height);
     if (r.x1 >= r.x2 || r.y1 >= r.y2) continue;
-    if (target) FillRect(d.color, d.pitch, r, c565);
-    if (depth) FillRect(d.depth, d.pitch, r, d16);
+    if (target) FillRect(d.color, d.pitch, r, v.color), FillRect(d.color32, d.pitch, r, v.color);
+    if (depth) FillRect(d.depth, d.pitch, r, v.depth), FillRect(d.depth32, d.pitch, r, v.depth);
   }
   return D3D_OK;
 }
@@ -196,6 +243,10 @@ HRESULT Direct3DDevice8::Present(const RECT*, const RECT*, HWND overrideWindow, 
   PresentTarget* window = overrideWindow ? overrideWindow : d.params.hDeviceWindow;
   d.Flush();
   if (!window || d.width <= 0) return D3D_OK;
+  if (!d.color32.empty()) {
+    window->PresentFrame32(d.color32.data(), d.width, d.height, d.pitch);
+    return D3D_OK;
+  }
   const size_t pixels = size_t(d.width) * size_t(d.height);
   if (pixels < kParallelPresent || d.pool.Threads() == 1 || !window->BeginFrame(d.width, d.height)) {
     window->PresentFrame(d.color.data(), d.width, d.height, d.pitch);

@@ -31,13 +31,20 @@ struct CacheLineAllocator {
   bool operator==(const CacheLineAllocator<U>&) const { return true; }
 };
 using PixelBuffer = std::vector<uint16_t, CacheLineAllocator<uint16_t>>;
+using PixelBuffer32 = std::vector<uint32_t, CacheLineAllocator<uint32_t>>;
 
 struct DeviceImpl {
   D3DPRESENT_PARAMETERS params{};
   int width = 0, height = 0;
   int pitch = 0;                 // pixels per row of both buffers: width rounded up to 8
-  PixelBuffer color;   // R5G6B5
-  PixelBuffer depth;   // empty without a depth buffer
+  // One colour and at most one depth buffer is allocated, by format.
+  DWORD colorFormat = D3DFMT_R5G6B5;
+  DWORD depthFormat = D3DFMT_UNKNOWN;  // without a depth buffer
+  PixelBuffer color;      // R5G6B5
+  PixelBuffer32 color32;  // X8R8G8B8, A8R8G8B8
+  PixelBuffer depth;      // D16
+  PixelBuffer32 depth32;  // D24X8, D32
+
   Viewport viewport{};
   bool inScene = false;
   DeviceState state;
@@ -56,7 +63,12 @@ struct DeviceImpl {
   // once; until then they are left to the tiles.
   bool depthHandedOut = false;
 
-  void Flush() { queue.Flush(pool, {color.data(), depth.empty() ? nullptr : depth.data()}); }
+  bool HasDepth() const { return !depth.empty() || !depth32.empty(); }
+  FrameBuffers Buffers() {
+    return {color.empty() ? nullptr : color.data(), depth.empty() ? nullptr : depth.data(),
+            color32.empty() ? nullptr : color32.data(), depth32.empty() ? nullptr : depth32.data()};
+  }
+  void Flush() { queue.Flush(pool, Buffers()); }
 };
 
 // The thread count a new device starts with: MC_THREADS when it holds a

@@ -10,7 +10,8 @@
 //                        binning by tile (frame_queue.h)
 //   at the next flush    tile by tile on the workers (frame_queue.cpp): the
 //                        raster's block walk (raster.h), span shading
-//                        (span_shade.h) and the pixel stage (pixel.h)
+//                        (span_shade.h) and the pixel stage (pixel.h), or
+//                        the full pixel pipeline (span_full.h, pixel_state.h)
 //
 // Nothing is queued when any index or byte range is out of bounds.
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "platform/device/device_impl.h"
 #include "platform/device/fill.h"
 #include "platform/device/fvf.h"
+#include "platform/device/pixel_state_build.h"
 #include "platform/device/vertex.h"
 
 namespace {
@@ -39,8 +41,9 @@ constexpr size_t kMaxPendingTriangles = size_t(1) << 18;
 
 HRESULT ValidateDraw(const DeviceImpl& d, const DrawCall& c, FvfLayout* layout);
 HRESULT ReserveScratch(DeviceImpl& d, UINT vertexCount);
+void PrepareBatch(const DeviceImpl& d, bool plain, DrawBatch* batch);
 template <class Index>
-HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage);
+HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage, const DrawBatch& batch);
 
 }  // namespace
 
@@ -50,9 +53,15 @@ HRESULT ExecuteDraw(DeviceImpl& d, const DrawCall& call) {
   if (FAILED(hr) || call.primCount == 0) return hr;
   if (FAILED(hr = ReserveScratch(d, call.numVertices))) return hr;
 
+  // The plain pixel paths where they draw the state exactly, else the full
+  // pipeline, whose pixels read every vertex attribute.
+  const bool plain = PlainPixelPath(d.state, d.colorFormat, d.depthFormat);
+  DrawBatch batch;
+  PrepareBatch(d, plain, &batch);
   VertexStage stage;
-  PrepareVertexStage(d.state, layout, d.viewport, &stage);
-  return call.indices->format == D3DFMT_INDEX32 ? Draw<uint32_t>(d, call, stage) : Draw<uint16_t>(d, call, stage);
+  PrepareVertexStage(d.state, layout, d.viewport, !plain, &stage);
+  return call.indices->format == D3DFMT_INDEX32 ? Draw<uint32_t>(d, call, stage, batch)
+                                                : Draw<uint16_t>(d, call, stage, batch);
 }
 
 namespace {
@@ -99,15 +108,26 @@ template <class Index>
 HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch);
 
 template <class Index>
-HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage) {
+HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage, const DrawBatch& batch) {
   const HRESULT hr = Transform<Index>(d, call, stage);
-  if (FAILED(hr)) return hr;
+  return FAILED(hr) ? hr : QueueTriangles<Index>(d, call, batch);
+}
+
+// The raster state of the draw and the textures it reads, which the batch
+// keeps alive until the flush.
+void PrepareBatch(const DeviceImpl& d, bool plain, DrawBatch* batch) {
   const DeviceState& s = d.state;
-  DrawBatch batch;
-  batch.raster = MakeRasterState(s.cullMode, s.textures[0].get(), s.magFilter, s.minFilter);
-  batch.depthTest = s.zEnable && !d.depth.empty();
-  if (batch.raster.mode != ShadeMode::kDiffuse) batch.texture = s.textures[0];
-  return QueueTriangles<Index>(d, call, batch);
+  if (plain) {
+    batch->raster = MakeRasterState(s.cullMode, s.textures[0].get(), s.magFilter, s.minFilter);
+    if (batch->raster.mode != ShadeMode::kDiffuse) batch->texture = s.textures[0];
+  } else {
+    PixelState pixel;
+    MakePixelState(s, d.colorFormat, d.depthFormat, &pixel);
+    batch->raster = MakeFullRasterState(s.cullMode, pixel);
+    batch->texture = s.textures[0];
+    batch->texture1 = s.textures[1];
+  }
+  batch->depthTest = s.zEnable && d.HasDepth();
 }
 
 // --- 2. Fetch and vertex stage ---------------------------------------------
@@ -196,11 +216,15 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
 struct FillSetup {
   DWORD cullMode;
   DWORD fillMode;
+  int attrs;  // the attributes the raster reads
+  bool flat;  // D3DSHADE_FLAT: every vertex takes the first one's colours
 };
 
 template <class Index>
 void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fill, size_t begin, size_t end,
                     TriangleChunk* chunk);
+void SetupOne(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
+              const PostVertex& e, const TileGrid& grid, TriangleChunk* chunk);
 void SetupClipped(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
                   const PostVertex& c, uint32_t planes, const TileGrid& grid, TriangleChunk* chunk);
 void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, const TileGrid& grid,
@@ -210,7 +234,8 @@ void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, c
 // between; each piece is one batch of chunks set up in parallel.
 template <class Index>
 HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch) {
-  const FillSetup fill{batch.raster.cullMode, d.state.fillMode};
+  const FillSetup fill{batch.raster.cullMode, d.state.fillMode, AttributesRead(batch.raster.mode),
+                       d.state.Render(D3DRS_SHADEMODE) == D3DSHADE_FLAT};
   for (size_t start = 0; start < c.primCount; start += kMaxPendingTriangles) {
     const size_t piece = std::min(size_t(c.primCount) - start, kMaxPendingTriangles);
     if (d.queue.PendingInput() + piece > kMaxPendingTriangles) d.Flush();
@@ -231,29 +256,51 @@ HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch)
 }
 
 // Sets up triangles [begin, end) of the draw into one chunk and bins it.
+// The colour attributes of flat shading: both colours, alpha included.
+constexpr int kFlatAttrs[] = {kAttrR, kAttrG, kAttrB, kAttrA, kAttrSpecR, kAttrSpecG, kAttrSpecB};
+
+PostVertex FlatCopy(const PostVertex& v, const PostVertex& first) {
+  PostVertex out = v;
+  for (int a : kFlatAttrs) out.clip.attr[a] = out.screen.attr[a] = first.clip.attr[a];
+  return out;
+}
+
 template <class Index>
 void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fill, size_t begin, size_t end,
                     TriangleChunk* chunk) {
   const TileGrid& grid = d.queue.Grid();
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
-  TriangleSetup t;
   for (size_t i = begin; i < end; ++i) {
     const PostVertex& a = d.post[IndexAt<Index>(indices, 3 * i) - c.minIndex];
-    const PostVertex& b = d.post[IndexAt<Index>(indices, 3 * i + 1) - c.minIndex];
-    const PostVertex& e = d.post[IndexAt<Index>(indices, 3 * i + 2) - c.minIndex];
-    if (a.outcode & b.outcode & e.outcode & kOutsideView) continue;
-    const uint32_t any = a.outcode | b.outcode | e.outcode;
-    if (any & kOutInvalid) continue;
-    if (any & kNeedsClip) {
-      SetupClipped(d.viewport, fill, a, b, e, any, grid, chunk);
-    } else if (fill.fillMode != D3DFILL_SOLID) {
-      const ScreenVertex polygon[3] = {a.screen, b.screen, e.screen};
-      AddPolygon(polygon, 3, fill, grid, chunk);
-    } else if (SetupTriangle(a.screen, b.screen, e.screen, fill.cullMode, &t)) {
-      chunk->Add(t, grid);
+    const PostVertex* b = &d.post[IndexAt<Index>(indices, 3 * i + 1) - c.minIndex];
+    const PostVertex* e = &d.post[IndexAt<Index>(indices, 3 * i + 2) - c.minIndex];
+    PostVertex flatB, flatE;
+    if (fill.flat) {
+      flatB = FlatCopy(*b, a);
+      flatE = FlatCopy(*e, a);
+      b = &flatB;
+      e = &flatE;
     }
+    SetupOne(d.viewport, fill, a, *b, *e, grid, chunk);
   }
   chunk->Bin(grid);
+}
+
+// One triangle of the draw: dropped, clipped or set up.
+void SetupOne(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
+              const PostVertex& e, const TileGrid& grid, TriangleChunk* chunk) {
+  if (a.outcode & b.outcode & e.outcode & kOutsideView) return;
+  const uint32_t any = a.outcode | b.outcode | e.outcode;
+  if (any & kOutInvalid) return;
+  TriangleSetup t;
+  if (any & kNeedsClip) {
+    SetupClipped(vp, fill, a, b, e, any, grid, chunk);
+  } else if (fill.fillMode != D3DFILL_SOLID) {
+    const ScreenVertex polygon[3] = {a.screen, b.screen, e.screen};
+    AddPolygon(polygon, 3, fill, grid, chunk);
+  } else if (SetupTriangle(a.screen, b.screen, e.screen, fill.cullMode, &t, fill.attrs)) {
+    chunk->Add(t, grid);
+  }
 }
 
 void SetupClipped(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
@@ -274,7 +321,7 @@ void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, c
   }
   TriangleSetup t;
   for (int i = 1; i + 1 < count; ++i)
-    if (SetupTriangle(polygon[0], polygon[i], polygon[i + 1], fill.cullMode, &t)) chunk->Add(t, grid);
+    if (SetupTriangle(polygon[0], polygon[i], polygon[i + 1], fill.cullMode, &t, fill.attrs)) chunk->Add(t, grid);
 }
 
 }  // namespace

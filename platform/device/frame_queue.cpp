@@ -181,13 +181,16 @@ void FrameQueue::ClearTileDepth(int tile, const FrameBuffers& buffers) const {
   const PixelRect r = grid_.Tile(tile);
   const int x1 = r.x1 == grid_.width ? grid_.pitch : r.x1;  // the last column takes the padding
   for (int y = r.y0; y < r.y1; ++y) {
-    uint16_t* row = buffers.depth + size_t(y) * size_t(grid_.pitch);
-    std::fill(row + r.x0, row + x1, depthValue_);
+    const size_t row = size_t(y) * size_t(grid_.pitch);
+    if (buffers.depth32)
+      std::fill(buffers.depth32 + row + r.x0, buffers.depth32 + row + x1, depthValue_);
+    else
+      std::fill(buffers.depth + row + r.x0, buffers.depth + row + x1, uint16_t(depthValue_));
   }
 }
 
 void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
-  if (clearDepth_ && buffers.depth) ClearTileDepth(tile, buffers);
+  if (clearDepth_ && buffers.HasDepth()) ClearTileDepth(tile, buffers);
   const PixelRect drawn = grid_.Tile(tile);
   for (size_t c = 0; c < chunkCount_; ++c) {
     const TriangleChunk& chunk = chunks_[c];
@@ -195,8 +198,10 @@ void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
     const uint32_t begin = chunk.tileStart[size_t(tile)], end = chunk.tileStart[size_t(tile) + 1];
     if (begin == end) continue;
     const DrawBatch& batch = batches_[chunk.batch];
-    const RasterTarget target{buffers.color, batch.depthTest ? buffers.depth : nullptr, grid_.width, grid_.height,
-                              grid_.pitch};
+    RasterTarget target{buffers.color, batch.depthTest ? buffers.depth : nullptr, grid_.width, grid_.height,
+                        grid_.pitch};
+    target.color32 = buffers.color32;
+    target.depth32 = batch.depthTest ? buffers.depth32 : nullptr;
     for (uint32_t e = begin; e < end; ++e) RasteriseTriangle(target, batch.raster, drawn, chunk.triangles[chunk.order[e]]);
   }
 }
@@ -233,26 +238,29 @@ size_t FrameQueue::OrderTiles(size_t* clearOnly) {
 
 // A depth clear with nothing drawn after it: one fill, in bands on the
 // workers only for large buffers (as Clear does the colour).
-void FrameQueue::FillDepth(WorkerPool& pool, uint16_t* depth) const {
+void FrameQueue::FillDepth(WorkerPool& pool, const FrameBuffers& buffers) const {
   constexpr size_t kParallelFill = size_t(1) << 20, kBand = size_t(1) << 18;
   const size_t pixels = size_t(grid_.pitch) * size_t(grid_.height);
   const int bands = pixels < kParallelFill ? 1 : int(std::min<size_t>(size_t(pool.Threads()), pixels / kBand));
   pool.Run(bands, [&](int band) {
-    std::fill(depth + pixels * size_t(band) / size_t(bands), depth + pixels * size_t(band + 1) / size_t(bands),
-              depthValue_);
+    const size_t begin = pixels * size_t(band) / size_t(bands), end = pixels * size_t(band + 1) / size_t(bands);
+    if (buffers.depth32)
+      std::fill(buffers.depth32 + begin, buffers.depth32 + end, depthValue_);
+    else
+      std::fill(buffers.depth + begin, buffers.depth + end, uint16_t(depthValue_));
   });
 }
 
 void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
   if (chunkCount_ == 0) {
-    if (clearDepth_ && buffers.depth) FillDepth(pool, buffers.depth);
+    if (clearDepth_ && buffers.HasDepth()) FillDepth(pool, buffers);
     clearDepth_ = false;
     return;
   }
   const uint64_t work = SumTileWork();
   size_t empty = 0;
   const size_t jobs = OrderTiles(&empty);
-  if (!buffers.depth) empty = 0;
+  if (!buffers.HasDepth()) empty = 0;
   constexpr size_t kClearGroup = 16;  // tiles cleared by one job
   const size_t groups = (empty + kClearGroup - 1) / kClearGroup;
   auto job = [&](size_t j) {
@@ -269,7 +277,10 @@ void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
 }
 
 void FrameQueue::Reset() {
-  for (size_t i = 0; i < batchCount_; ++i) batches_[i].texture.reset();
+  for (size_t i = 0; i < batchCount_; ++i) {
+    batches_[i].texture.reset();
+    batches_[i].texture1.reset();
+  }
   batchCount_ = 0;
   chunkCount_ = 0;
   pendingInput_ = 0;

@@ -41,6 +41,7 @@ struct DrawBatch {
   RasterState raster{};
   bool depthTest = false;
   Ref<Direct3DBaseTexture8> texture;
+  Ref<Direct3DBaseTexture8> texture1;  // the second stage's
 };
 
 // Triangles set up by one job of one draw, and their index by tile.
@@ -65,9 +66,13 @@ struct TriangleChunk {
   void Drop();
 };
 
+// One colour buffer and at most one depth buffer are set, by format.
 struct FrameBuffers {
   uint16_t* color;
-  uint16_t* depth;  // null without a depth buffer
+  uint16_t* depth;  // null without a 16-bit depth buffer
+  uint32_t* color32 = nullptr;
+  uint32_t* depth32 = nullptr;
+  bool HasDepth() const { return depth || depth32; }
 };
 
 class FrameQueue {
@@ -79,7 +84,7 @@ class FrameQueue {
   // A clear of the whole depth buffer, row padding included, left to the
   // tiles: each clears its depth just before drawing into it. Only when no
   // triangle is queued.
-  void SetDepthClear(uint16_t value) {
+  void SetDepthClear(uint32_t value) {
     clearDepth_ = true;
     depthValue_ = value;
   }
@@ -98,7 +103,7 @@ class FrameQueue {
  private:
   void DrawTile(int tile, const FrameBuffers& buffers) const;
   void ClearTileDepth(int tile, const FrameBuffers& buffers) const;
-  void FillDepth(WorkerPool& pool, uint16_t* depth) const;
+  void FillDepth(WorkerPool& pool, const FrameBuffers& buffers) const;
   uint64_t SumTileWork();
   size_t OrderTiles(size_t* clearOnly);
   void Reset();
@@ -110,7 +115,7 @@ class FrameQueue {
   size_t chunkCount_ = 0;
   size_t pendingInput_ = 0;
   bool clearDepth_ = false;
-  uint16_t depthValue_ = 0;
+  uint32_t depthValue_ = 0;  // in the depth buffer's own format
   std::vector<uint32_t> tileWork_;  // per tile, summed over the chunks at a flush
   std::vector<int> jobOrder_;       // the tiles to draw, well covered ones first
   std::vector<int> emptyTiles_;     // tiles with nothing to draw, when the depth is to be cleared

@@ -3,7 +3,7 @@
 // layer's meshes.
 //
 // The parts follow one another in a fixed order: position, normal, diffuse,
-// specular, one pair of texture coordinates. Only the bits below are known
+// specular, one or two pairs of texture coordinates. Only the bits below are known
 // to this device; any other bit makes the format unusable.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "platform/device/d3d8types.h"
 
-constexpr DWORD kSupportedFvfBits = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+constexpr DWORD kSupportedFvfBits = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1 | D3DFVF_TEX2;
 
 struct FvfLayout {
   uint32_t size = 0;      // bytes per vertex
@@ -19,17 +19,20 @@ struct FvfLayout {
   int32_t diffuse = -1;
   int32_t specular = -1;
   int32_t tex = -1;
+  int32_t tex1 = -1;  // the second pair
 };
 
 // False when the format lacks a position or holds a part this device cannot read.
 inline bool FvfLayoutOf(DWORD fvf, FvfLayout* out) {
   if ((fvf & ~kSupportedFvfBits) != 0 || (fvf & D3DFVF_XYZ) == 0) return false;
+  if ((fvf & D3DFVF_TEX1) && (fvf & D3DFVF_TEX2)) return false;  // the count field holds 1 or 2
   FvfLayout l;
   uint32_t at = 12;
   if (fvf & D3DFVF_NORMAL) { l.normal = int32_t(at); at += 12; }
   if (fvf & D3DFVF_DIFFUSE) { l.diffuse = int32_t(at); at += 4; }
   if (fvf & D3DFVF_SPECULAR) { l.specular = int32_t(at); at += 4; }
-  if (fvf & D3DFVF_TEX1) { l.tex = int32_t(at); at += 8; }
+  if (fvf & (D3DFVF_TEX1 | D3DFVF_TEX2)) { l.tex = int32_t(at); at += 8; }
+  if (fvf & D3DFVF_TEX2) { l.tex1 = int32_t(at); at += 8; }
   l.size = at;
   *out = l;
   return true;

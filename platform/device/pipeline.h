@@ -21,9 +21,15 @@
 
 #include <cstdint>
 
-// Interpolated attributes. Colour channels run 0..255; alpha is not carried
-// because nothing downstream (blending, alpha test) reads it.
-enum Attr { kAttrR, kAttrG, kAttrB, kAttrU, kAttrV, kAttrCount };
+// Interpolated attributes. Colour channels run 0..255, the fog factor 0..1.
+// The first kAttrBasic are all the plain paths read (diffuse colour and
+// the first texture coordinates); the rest feed the full pixel pipeline.
+enum Attr {
+  kAttrR, kAttrG, kAttrB, kAttrU, kAttrV,
+  kAttrA, kAttrSpecR, kAttrSpecG, kAttrSpecB, kAttrFog, kAttrU1, kAttrV1,
+  kAttrCount
+};
+constexpr int kAttrBasic = kAttrV + 1;
 
 struct ClipVertex {
   float x, y, z, w;

@@ -54,6 +54,13 @@ static IntOf<F> DepthToUnorm(F z) {
   return ToInt(MinOf(MaxOf(z * 65535.0f + 0.5f, F{} + 0.0f), F{} + 65535.0f));
 }
 
+// Depth 0..1 to the 24-bit buffers' 0..2^24 - 1, rounded; NaN becomes 0.
+constexpr uint32_t kDepth24Max = (1u << 24) - 1;
+template <class F>
+static IntOf<F> DepthToUnorm24(F z) {
+  return ToInt(MinOf(MaxOf(z * 16777215.0f + 0.5f, F{} + 0.0f), F{} + 16777215.0f));
+}
+
 // Level 0 of a texture, checked once per draw.
 struct TextureView {
   const uint32_t* texels = nullptr;  // A8R8G8B8, row-major

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "platform/device/span_shade.h"
+#include "platform/device/span_full.h"
 #include "platform/simd/simd.h"
 
 namespace {
@@ -37,7 +37,7 @@ Plane MakePlane(const PlaneBasis& b, double p0, double p1, double p2) {
 int CeilPixel(int32_t f) { return int((int64_t(f) + kSubpixelScale - 1) >> kSubpixelBits); }
 int FloorPixel(int32_t f) { return int(f >> kSubpixelBits); }
 
-void SetupPlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, TriangleSetup* t) {
+void SetupPlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, int attrs, TriangleSetup* t) {
   constexpr double kToPixel = 1.0 / kSubpixelScale;
   PlaneBasis b;
   b.x1 = double(int64_t(v1.fx) - v0.fx) * kToPixel;
@@ -49,14 +49,14 @@ void SetupPlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVer
   t->y0 = float(v0.fy) * float(1.0 / kSubpixelScale);
   t->z = MakePlane(b, v0.z, v1.z, v2.z);
   t->q = MakePlane(b, v0.q, v1.q, v2.q);
-  for (int i = 0; i < kAttrCount; ++i)
+  for (int i = 0; i < attrs; ++i)
     t->attr[i] = MakePlane(b, double(v0.attr[i]) * v0.q, double(v1.attr[i]) * v1.q, double(v2.attr[i]) * v2.q);
 }
 
 }  // namespace
 
 bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, DWORD cullMode,
-                   TriangleSetup* t) {
+                   TriangleSetup* t, int attrs) {
   const ScreenVertex* v[3] = {&a, &b, &c};
   // Positive when clockwise on a y-down screen.
   const int64_t area = (int64_t(b.fx) - a.fx) * (int64_t(c.fy) - a.fy) - (int64_t(c.fx) - a.fx) * (int64_t(b.fy) - a.fy);
@@ -78,7 +78,7 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   if (t->minX > t->maxX || t->minY > t->maxY) return false;
 
   for (int k = 0; k < 3; ++k) t->edges[k] = MakeEdge(*v[k], *v[(k + 1) % 3]);
-  SetupPlanes(*v[0], *v[1], *v[2], t);
+  SetupPlanes(*v[0], *v[1], *v[2], attrs, t);
   return true;
 }
 
@@ -95,6 +95,15 @@ RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture,
     s.mode = ShadeMode::kMinMag;
   else
     s.mode = s.magnifyLinear ? ShadeMode::kLinear : ShadeMode::kPoint;
+  return s;
+}
+
+RasterState MakeFullRasterState(DWORD cullMode, const PixelState& pixel) {
+  RasterState s{};
+  s.cullMode = cullMode;
+  s.wide = WideLanesAvailable();
+  s.mode = ShadeMode::kFull;
+  s.pixel = pixel;
   return s;
 }
 

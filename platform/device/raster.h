@@ -18,6 +18,7 @@
 #include "platform/device/lanes.h"
 #include "platform/device/pipeline.h"
 #include "platform/device/pixel.h"
+#include "platform/device/pixel_state.h"
 
 // Half-open pixel rectangle [x0, x1) x [y0, y1).
 struct PixelRect {
@@ -28,6 +29,10 @@ struct RasterTarget {
   uint16_t* color;  // R5G6B5
   uint16_t* depth;  // null when there is no depth test
   int width, height, pitch;  // pitch in pixels, shared by both buffers
+  // 32-bit buffers, which only the full pipeline (ShadeMode::kFull) draws
+  // into; `color` or `depth` is null where one of these is used.
+  uint32_t* color32 = nullptr;  // X8R8G8B8 or A8R8G8B8
+  uint32_t* depth32 = nullptr;  // 24 bits of depth in the low bits
 };
 
 // E(i, j) = a*i + b*j + c at pixel centre (i, j); the pixel is inside an
@@ -50,13 +55,16 @@ struct TriangleSetup {
   Plane attr[kAttrCount];      // attribute / w
 };
 
-// Orders the vertices clockwise on screen and builds edges and planes. False
-// when the triangle is culled by `cullMode`, has no area, or covers no pixel
-// centre.
+// Orders the vertices clockwise on screen and builds edges and planes (of
+// the first `attrs` attributes; the others are left unset). False when the
+// triangle is culled by `cullMode`, has no area, or covers no pixel centre.
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, DWORD cullMode,
-                   TriangleSetup* out);
+                   TriangleSetup* out, int attrs = kAttrCount);
 
-enum class ShadeMode { kDiffuse, kPoint, kLinear, kMinMag };
+// The plain paths: diffuse colour, optionally modulated by one wrapped
+// texture, written over 5-6-5 with the less-or-equal depth test. kFull is
+// the whole fixed-function pixel pipeline (pixel_state.h).
+enum class ShadeMode { kDiffuse, kPoint, kLinear, kMinMag, kFull };
 
 struct RasterState {
   DWORD cullMode;
@@ -65,9 +73,14 @@ struct RasterState {
   bool magnifyLinear;  // kMinMag only: which filter each case uses
   bool minifyLinear;
   bool wide;  // spans as eight lanes (AVX2): WideLanesAvailable(), same bits either way
+  PixelState pixel;  // kFull only
 };
 
 RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture, DWORD magFilter, DWORD minFilter);
+// The full pipeline with `pixel` (its samplers already filled in).
+RasterState MakeFullRasterState(DWORD cullMode, const PixelState& pixel);
+// The attributes a mode reads: the planes setup must build.
+inline int AttributesRead(ShadeMode mode) { return mode == ShadeMode::kFull ? kAttrCount : kAttrBasic; }
 
 void DrawTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const ScreenVertex& v0,
                   const ScreenVertex& v1, const ScreenVertex& v2);

@@ -1,7 +1,7 @@
-// The raster in eight lanes: span_shade.h built for AVX2 (mc_wide_sources,
+// The raster in eight lanes: span_full.h built for AVX2 (mc_wide_sources,
 // never FMA: frames must stay bit-identical). Called only where
 // WideLanesAvailable() (raster.cpp).
-#include "platform/device/span_shade.h"
+#include "platform/device/span_full.h"
 
 #if defined(MC_HAS_WIDE_LANES)
 

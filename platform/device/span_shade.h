@@ -73,8 +73,8 @@ static void SampleMixedLanes(const TriangleSetup& t, const RasterState& s, uint3
 template <ShadeMode kMode, class F>
 static IntOf<F> ShadeLanes(const TriangleSetup& t, const RasterState& s, float yr, F xr, uint32_t pass) {
   const F w = 1.0f / ((t.q.p0 + t.q.py * yr) + t.q.px * xr);
-  constexpr int kUsed = kMode == ShadeMode::kDiffuse ? kAttrU : kAttrCount;
-  F a[kAttrCount];
+  constexpr int kUsed = kMode == ShadeMode::kDiffuse ? kAttrU : kAttrBasic;
+  F a[kAttrBasic];
   for (int i = 0; i < kUsed; ++i) a[i] = ((t.attr[i].p0 + t.attr[i].py * yr) + t.attr[i].px * xr) * w;
   if constexpr (kMode == ShadeMode::kDiffuse) {
     return To565(Round8(a[kAttrR]), Round8(a[kAttrG]), Round8(a[kAttrB]));
@@ -140,9 +140,15 @@ static void RasteriseMode(const RasterTarget& rt, const RasterState& s, const Pi
   WalkTriangle(t, rect, [&](int y, int x, uint32_t mask) { ShadeSpan<kMode, F>(t, rt, s, y, x, mask); });
 }
 
+// The full pipeline's driver (span_full.h, which every file that runs this
+// one includes).
+template <class F>
+static void RasteriseFull(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t);
+
 template <class F>
 static void RasteriseLanes(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t) {
   switch (s.mode) {
+    case ShadeMode::kFull: RasteriseFull<F>(rt, s, rect, t); break;
     case ShadeMode::kDiffuse: RasteriseMode<ShadeMode::kDiffuse, F>(rt, s, rect, t); break;
     case ShadeMode::kPoint: RasteriseMode<ShadeMode::kPoint, F>(rt, s, rect, t); break;
     case ShadeMode::kLinear: RasteriseMode<ShadeMode::kLinear, F>(rt, s, rect, t); break;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/device/clip.h"
+#include "platform/device/vertex_full.h"
 
 namespace {
 
@@ -109,18 +110,26 @@ void PrepareLanes(VertexStage* st) {
 
 }  // namespace
 
-void PrepareVertexStage(const DeviceState& s, const FvfLayout& layout, const Viewport& viewport, VertexStage* out) {
+void PrepareVertexStage(const DeviceState& s, const FvfLayout& layout, const Viewport& viewport, bool full,
+                        VertexStage* out) {
   out->layout = layout;
   out->viewport = viewport;
-  float wv[4][4];
+  out->full = full;
+  float(&wv)[4][4] = out->wv;
   Multiply(s.world, s.view, wv);
   D3DMATRIX wvm;
   std::memcpy(wvm.m, wv, sizeof wv);
   Multiply(wvm, s.projection, out->wvp);
   InverseTranspose3(wv, out->normal);
   out->lighting = s.lighting;
+  out->fullLighting = s.lighting && (full || NeedsFullLighting(s));
+  if (out->fullLighting) PrepareFullLighting(s, &out->lit);
   PrepareLights(s, out);
   PrepareLanes(out);
+  out->fog = {};
+  if (s.Render(D3DRS_FOGENABLE))
+    out->fog = {s.Render(D3DRS_FOGVERTEXMODE), s.RenderFloat(D3DRS_FOGSTART), s.RenderFloat(D3DRS_FOGEND),
+                s.RenderFloat(D3DRS_FOGDENSITY)};
 }
 
 void ProcessVertex(const VertexStage& st, const uint8_t* src, PostVertex* out) {
@@ -133,18 +142,27 @@ void ProcessVertex(const VertexStage& st, const uint8_t* src, PostVertex* out) {
   c.z = clip[2];
   c.w = clip[3];
 
-  F4 colour = F4{} + 255.0f;
-  if (st.lighting)
-    colour = LightVertex(st, src);
-  else if (st.layout.diffuse >= 0)
-    colour = ReadColour(src + st.layout.diffuse);
-  c.attr[kAttrR] = colour[0];
-  c.attr[kAttrG] = colour[1];
-  c.attr[kAttrB] = colour[2];
-  float uv[2] = {0.0f, 0.0f};
-  if (st.layout.tex >= 0) std::memcpy(uv, src + st.layout.tex, sizeof uv);
-  c.attr[kAttrU] = uv[0];
-  c.attr[kAttrV] = uv[1];
+  if (st.full) {
+    FullVertexAttributes(st, src, c.attr);
+  } else {
+    F4 colour = F4{} + 255.0f;
+    if (st.fullLighting) {
+      float diffuse[4], specular[3];
+      LightFull(st, src, diffuse, specular);
+      colour = F4{diffuse[0], diffuse[1], diffuse[2], 0.0f};
+    } else if (st.lighting) {
+      colour = LightVertex(st, src);
+    } else if (st.layout.diffuse >= 0) {
+      colour = ReadColour(src + st.layout.diffuse);
+    }
+    c.attr[kAttrR] = colour[0];
+    c.attr[kAttrG] = colour[1];
+    c.attr[kAttrB] = colour[2];
+    float uv[2] = {0.0f, 0.0f};
+    if (st.layout.tex >= 0) std::memcpy(uv, src + st.layout.tex, sizeof uv);
+    c.attr[kAttrU] = uv[0];
+    c.attr[kAttrV] = uv[1];
+  }
 
   uint32_t code = Outcode(c, st.viewport.guard);
   if (!(code & (kNeedsClip | kOutInvalid)) && !ProjectVertex(c, st.viewport, &out->screen)) code |= kOutInvalid;

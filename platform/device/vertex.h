@@ -14,9 +14,39 @@
 #include "platform/device/lanes.h"
 #include "platform/device/pipeline.h"
 
+// The full lighting model: every light type, specular, material sources.
+struct FullLighting {
+  struct Light {
+    DWORD type;
+    float position[3];  // camera space (point, spot)
+    float toLight[3];   // directional: unit vector towards the light
+    float axis[3];      // spot: unit direction the light shines along
+    float diffuse[3], specular[3], ambient[3];
+    float range, att0, att1, att2;
+    float cosHalfTheta, cosHalfPhi, falloff;
+  } lights[kMaxActiveLights];
+  int lightCount = 0;
+  float ambient[3];  // Ga
+  float material[4][4];  // diffuse, ambient, specular, emissive (r, g, b, a)
+  DWORD source[4];       // D3DMCS_* for the same four
+  float power;
+  bool specular, localViewer, normalize;
+};
+
+struct VertexFog {
+  DWORD mode = D3DFOG_NONE;
+  float start, end, density;
+};
+
 struct VertexStage {
   FvfLayout layout;
   Viewport viewport;
+  // Attributes past kAttrBasic are written (the full pixel pipeline reads them).
+  bool full = false;
+  bool fullLighting = false;  // lit by FullLighting instead of the directional-only model below
+  FullLighting lit;
+  VertexFog fog;
+  float wv[4][4];   // World * View
   float wvp[4][4];     // World * View * Projection
   float normal[3][3];  // inverse transpose of the upper 3x3 of World * View
   bool lighting;
@@ -36,7 +66,9 @@ struct VertexStage {
   F4 base4, materialDiffuse4;
 };
 
-void PrepareVertexStage(const DeviceState& state, const FvfLayout& layout, const Viewport& viewport,
+// `full`: the draw goes through the full pixel pipeline, which reads every
+// attribute (alpha, specular, fog, the second coordinates).
+void PrepareVertexStage(const DeviceState& state, const FvfLayout& layout, const Viewport& viewport, bool full,
                         VertexStage* out);
 
 // `src` holds at least layout.size bytes.

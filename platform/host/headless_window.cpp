@@ -18,6 +18,9 @@ class HeadlessWindow final : public Window {
   void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override {
     CopyToSurface(pixels, width, height, pitch);
   }
+  void PresentFrame32(const uint32_t* pixels, int width, int height, int pitch) override {
+    CopyToSurface32(pixels, width, height, pitch);
+  }
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ class SdlWindow final : public Window {
   bool NextEvent(InputEvent* event) override;
   void ClientSize(int* width, int* height) const override;
   void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override;
+  void PresentFrame32(const uint32_t* pixels, int width, int height, int pitch) override;
   void EndFrame() override { ShowSurface(); }
 
  private:
@@ -176,6 +177,11 @@ void SdlWindow::ClientSize(int* width, int* height) const {
 
 void SdlWindow::PresentFrame(const uint16_t* pixels, int width, int height, int pitch) {
   CopyToSurface(pixels, width, height, pitch);
+  ShowSurface();
+}
+
+void SdlWindow::PresentFrame32(const uint32_t* pixels, int width, int height, int pitch) {
+  CopyToSurface32(pixels, width, height, pitch);
   ShowSurface();
 }
 

@@ -1,4 +1,5 @@
-// Widening presented R5G6B5 frames into the window's 32-bit surface.
+// Presented frames into the window's 32-bit surface: R5G6B5 widened, 32-bit
+// frames copied.
 #include <cstddef>
 
 #include "platform/host/widen_rows.h"
@@ -46,6 +47,15 @@ bool Window::SizeSurface(int width, int height) {
 void Window::CopyToSurface(const uint16_t* pixels, int width, int height, int pitch) {
   if (!pixels || pitch < width || !SizeSurface(width, height)) return;
   PresentRows(pixels, width, 0, height, pitch);
+}
+
+void Window::CopyToSurface32(const uint32_t* pixels, int width, int height, int pitch) {
+  if (!pixels || pitch < width || !SizeSurface(width, height)) return;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    uint32_t* out = surface_.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x) out[x] = in[x] & 0x00FFFFFFu;
+  }
 }
 
 bool Window::BeginFrame(int width, int height) { return SizeSurface(width, height); }

@@ -3,7 +3,8 @@
 //
 // Two backends: an SDL2 window (full screen or a 640 x 480 window) and a
 // headless one that needs no display. Both keep the last presented frame as
-// a 32-bit XRGB surface, which the PNG writer reads.
+// a 32-bit XRGB surface, which the PNG writer reads, whatever the back
+// buffer's format.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,8 @@ class Window : public PresentTarget {
   // the first frame and whenever the size changes. An unreadable frame (no
   // pixels, no area, pitch below width) leaves the last one in place.
   void CopyToSurface(const uint16_t* pixels, int width, int height, int pitch);
+  // The same for 32-bit frames: copied with the alpha byte cleared.
+  void CopyToSurface32(const uint32_t* pixels, int width, int height, int pitch);
   // False (and the surface left alone) for a size no frame can have.
   bool SizeSurface(int width, int height);
   std::vector<uint32_t> surface_;

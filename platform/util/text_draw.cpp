@@ -1,4 +1,4 @@
-// Blends glyph coverage into an R5G6B5 buffer. Runs every frame, so it works
+// Blends glyph coverage into an R5G6B5 or 32-bit buffer. Runs every frame, so it works
 // on the caller's memory only and allocates nothing.
 #include <algorithm>
 #include <cstdint>
@@ -27,8 +27,17 @@ uint16_t BlendPixel(uint16_t dst, const Ink& ink, int weight) {
   return static_cast<uint16_t>(((r * 31 + 127) / 255) << 11 | ((g * 63 + 127) / 255) << 5 | (b * 31 + 127) / 255);
 }
 
+// 32-bit pixels blend at 8 bits and keep their alpha byte.
+uint32_t BlendPixel(uint32_t dst, const Ink& ink, int weight) {
+  const int r = Mix(ink.r, int(dst >> 16 & 0xFF), weight);
+  const int g = Mix(ink.g, int(dst >> 8 & 0xFF), weight);
+  const int b = Mix(ink.b, int(dst & 0xFF), weight);
+  return (dst & 0xFF000000u) | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+template <class Pixel>
 void DrawGlyph(const D3DXFont& font, const D3DXFont::Glyph& glyph, const BackBufferView& target, const Bounds& bounds,
-               int64_t x0, int64_t y0, const Ink& ink) {
+               int64_t x0, int64_t y0, const Ink& ink, Pixel* targetPixels) {
   if (glyph.offset > font.coverage.size() ||
       size_t(glyph.width) * size_t(glyph.height) > font.coverage.size() - glyph.offset)
     return;
@@ -38,7 +47,7 @@ void DrawGlyph(const D3DXFont& font, const D3DXFont::Glyph& glyph, const BackBuf
   const int64_t colEnd = std::min<int64_t>(glyph.width, bounds.right - x0);
   for (int64_t row = rowBegin; row < rowEnd; ++row) {
     const uint8_t* coverage = font.coverage.data() + glyph.offset + size_t(row) * size_t(glyph.width);
-    uint16_t* pixels = target.pixels + (y0 + row) * target.pitch + x0;
+    Pixel* pixels = targetPixels + (y0 + row) * target.pitch + x0;
     for (int64_t col = colBegin; col < colEnd; ++col) {
       const int weight = (coverage[col] * ink.alpha + 127) / 255;
       if (weight > 0) pixels[col] = BlendPixel(pixels[col], ink, weight);
@@ -50,7 +59,7 @@ void DrawGlyph(const D3DXFont& font, const D3DXFont::Glyph& glyph, const BackBuf
 
 void DrawGlyphText(const D3DXFont& font, const BackBufferView& target, D3DCOLOR color, const char* text,
                    const RECT& clip) {
-  if (!text || !target.pixels || target.width <= 0 || target.height <= 0 || target.pitch < target.width) return;
+  if (!text || (!target.pixels && !target.pixels32) || target.width <= 0 || target.height <= 0 || target.pitch < target.width) return;
   const Bounds bounds{std::max<int64_t>(clip.Left, 0), std::max<int64_t>(clip.Top, 0),
                       std::min<int64_t>(clip.Right, target.width), std::min<int64_t>(clip.Bottom, target.height)};
   const Ink ink{int(color >> 16 & 0xFF), int(color >> 8 & 0xFF), int(color & 0xFF), int(color >> 24)};
@@ -67,7 +76,11 @@ void DrawGlyphText(const D3DXFont& font, const BackBufferView& target, D3DCOLOR 
     }
     const D3DXFont::Glyph* glyph = font.Find(c);
     if (!glyph) continue;
-    DrawGlyph(font, *glyph, target, bounds, penX + glyph->left, baseline - glyph->top, ink);
+    const int64_t x0 = penX + glyph->left, y0 = baseline - glyph->top;
+    if (target.pixels)
+      DrawGlyph(font, *glyph, target, bounds, x0, y0, ink, target.pixels);
+    else
+      DrawGlyph(font, *glyph, target, bounds, x0, y0, ink, target.pixels32);
     penX += glyph->advance;
   }
 }

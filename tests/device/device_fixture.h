@@ -20,9 +20,19 @@ class RecordingTarget : public PresentTarget {
     for (int y = 0; y < h; ++y) std::memcpy(&frame[size_t(y) * size_t(w)], pixels + size_t(y) * size_t(p), size_t(w) * 2);
     ++frames;
   }
+  void PresentFrame32(const uint32_t* pixels, int w, int h, int p) override {
+    width = w;
+    height = h;
+    pitch = p;
+    frame32.assign(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y) std::memcpy(&frame32[size_t(y) * size_t(w)], pixels + size_t(y) * size_t(p), size_t(w) * 4);
+    ++frames;
+  }
   uint16_t At(int x, int y) const { return frame[size_t(y) * size_t(width) + size_t(x)]; }
+  uint32_t At32(int x, int y) const { return frame32[size_t(y) * size_t(width) + size_t(x)]; }
 
-  std::vector<uint16_t> frame;
+  std::vector<uint16_t> frame;    // R5G6B5 frames
+  std::vector<uint32_t> frame32;  // 32-bit frames
   int width = 0, height = 0, pitch = 0, frames = 0;
 };
 
@@ -36,23 +46,26 @@ constexpr DWORD kColorFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 constexpr uint16_t kRed565 = 0xF800, kGreen565 = 0x07E0, kBlue565 = 0x001F, kWhite565 = 0xFFFF;
 
-inline D3DPRESENT_PARAMETERS TestParameters(UINT width, UINT height, bool depth) {
+inline D3DPRESENT_PARAMETERS TestParameters(UINT width, UINT height, bool depth, DWORD colorFormat = D3DFMT_R5G6B5,
+                                            DWORD depthFormat = D3DFMT_D16) {
   D3DPRESENT_PARAMETERS p{};
   p.BackBufferWidth = width;
   p.BackBufferHeight = height;
-  p.BackBufferFormat = D3DFMT_R5G6B5;
+  p.BackBufferFormat = colorFormat;
   p.BackBufferCount = 1;
   p.SwapEffect = D3DSWAPEFFECT_FLIP;
   p.Windowed = 1;
   p.EnableAutoDepthStencil = depth ? 1 : 0;
-  p.AutoDepthStencilFormat = D3DFMT_D16;
+  p.AutoDepthStencilFormat = depthFormat;
   return p;
 }
 
 class DeviceFixture {
  public:
-  explicit DeviceFixture(int width = 64, int height = 64, bool depth = true) : width_(width), height_(height) {
-    D3DPRESENT_PARAMETERS p = TestParameters(UINT(width), UINT(height), depth);
+  explicit DeviceFixture(int width = 64, int height = 64, bool depth = true, DWORD colorFormat = D3DFMT_R5G6B5,
+                         DWORD depthFormat = D3DFMT_D16)
+      : width_(width), height_(height) {
+    D3DPRESENT_PARAMETERS p = TestParameters(UINT(width), UINT(height), depth, colorFormat, depthFormat);
     p.hDeviceWindow = &target;
     Ref<Direct3D8> d3d = CreateDirectX8()->Direct3DCreate();
     EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
@@ -95,6 +108,18 @@ class DeviceFixture {
     return target.At(x, y);
   }
   void Present() { device->Present(nullptr, nullptr, nullptr, nullptr); }
+  // The presented frame as 5-6-5, whatever the back buffer's format (32-bit
+  // colours rounded as the device rounds them).
+  std::vector<uint16_t> Frame565() {
+    Present();
+    if (target.frame32.empty()) return target.frame;
+    std::vector<uint16_t> out;
+    for (uint32_t c : target.frame32) {
+      const uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+      out.push_back(uint16_t((r * 31 + 127) / 255 << 11 | (g * 63 + 127) / 255 << 5 | (b * 31 + 127) / 255));
+    }
+    return out;
+  }
   int CountPixels(uint16_t value) {
     Present();
     int n = 0;

@@ -17,13 +17,16 @@ constexpr D3DMATRIX kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 
 
 // --- Creation ----------------------------------------------------------------
 
-TEST(Direct3D, CheckDeviceFormatOffersD16BesideR5G6B5Only) {
+TEST(Direct3D, CheckDeviceFormatOffersTheDepthFormatsBesideEachBackBufferFormat) {
   Ref<Direct3D8> d3d = CreateDirectX8()->Direct3DCreate();
   auto check = [&](DWORD adapter, DWORD usage, DWORD format) {
     return d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, adapter, usage, D3DRTYPE_SURFACE, format);
   };
-  EXPECT_EQ(check(D3DFMT_R5G6B5, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D16), D3D_OK);
-  EXPECT_EQ(check(D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D16), D3DERR_NOTAVAILABLE);
+  for (DWORD adapter : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8})
+    for (DWORD depth : {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D32})
+      EXPECT_EQ(check(adapter, D3DUSAGE_DEPTHSTENCIL, depth), D3D_OK) << adapter << " " << depth;
+  EXPECT_EQ(check(D3DFMT_X1R5G5B5, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D16), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(check(D3DFMT_R5G6B5, D3DUSAGE_DEPTHSTENCIL, 75 /* D24S8 */), D3DERR_NOTAVAILABLE);
   EXPECT_EQ(check(D3DFMT_R5G6B5, 0, D3DFMT_D16), D3DERR_NOTAVAILABLE);
   EXPECT_EQ(check(D3DFMT_R5G6B5, D3DUSAGE_DEPTHSTENCIL, D3DFMT_A8R8G8B8), D3DERR_NOTAVAILABLE);
 }
@@ -54,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{"Largest", 8192, 16, D3DFMT_R5G6B5, D3DFMT_D16, D3D_OK},
                       CreateCase{"ZeroWidth", 0, 480, D3DFMT_R5G6B5, D3DFMT_D16, D3DERR_INVALIDCALL},
                       CreateCase{"TooTall", 640, 8193, D3DFMT_R5G6B5, D3DFMT_D16, D3DERR_INVALIDCALL},
-                      CreateCase{"ThirtyTwoBitBackBuffer", 640, 480, D3DFMT_X8R8G8B8, D3DFMT_D16, D3DERR_INVALIDCALL},
+                      CreateCase{"X8R8G8B8WithD24X8", 640, 480, D3DFMT_X8R8G8B8, D3DFMT_D24X8, D3D_OK},
+                      CreateCase{"A8R8G8B8WithD32", 640, 480, D3DFMT_A8R8G8B8, D3DFMT_D32, D3D_OK},
+                      CreateCase{"X1R5G5B5BackBuffer", 640, 480, D3DFMT_X1R5G5B5, D3DFMT_D16, D3DERR_INVALIDCALL},
                       CreateCase{"OtherDepthFormat", 640, 480, D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DERR_INVALIDCALL}),
     [](const auto& info) { return std::string(info.param.name); });
 

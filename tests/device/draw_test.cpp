@@ -308,8 +308,8 @@ TEST(RefusedDraws, MissingBuffersFormatsAndOtherPrimitives) {
   f.device->BeginScene();
   EXPECT_EQ(f.device->DrawIndexedPrimitive(1 /* point list */, 0, 3, 0, 1), D3DERR_INVALIDCALL);
   EXPECT_EQ(f.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 0), D3D_OK);  // nothing to draw
-  const DWORD pretransformed = 0x004 | D3DFVF_DIFFUSE, twoTextures = D3DFVF_XYZ | 0x200;
-  for (DWORD fvf : {pretransformed, twoTextures, DWORD(0)}) {
+  const DWORD pretransformed = 0x004 | D3DFVF_DIFFUSE, threeTextures = D3DFVF_XYZ | 0x300;
+  for (DWORD fvf : {pretransformed, threeTextures, DWORD(0)}) {
     EXPECT_EQ(f.device->SetVertexShader(fvf), D3DERR_INVALIDCALL) << fvf;
     EXPECT_EQ(f.device->DrawIndexedWithFormat(f.vb.get(), sizeof(ColorVertex), fvf, f.ib.get(), 0, 3, 0, 1),
               D3DERR_INVALIDCALL)

@@ -1,5 +1,5 @@
-// The eight-lane (AVX2) span shader gives the bits of the four-lane one,
-// for every shading mode, with and without a depth test, on triangles with
+// The eight-lane (AVX2) span shaders give the bits of the four-lane ones,
+// for every plain mode and full pipeline states, with and without a depth test, on triangles with
 // ordinary, extreme and non-finite attributes.
 #include <gtest/gtest.h>
 
@@ -84,5 +84,109 @@ INSTANTIATE_TEST_SUITE_P(Modes, EightLanes,
                                            Case{"LinearMagnified", true, D3DTEXF_LINEAR, D3DTEXF_POINT, true},
                                            Case{"LinearMinified", true, D3DTEXF_POINT, D3DTEXF_LINEAR, true}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+// --- The full pixel pipeline -------------------------------------------------
+
+namespace {
+
+struct FullCase {
+  const char* name;
+  void (*configure)(PixelState*);
+  bool wideTargets;  // 32-bit colour and 24-bit depth
+};
+
+void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
+
+Ref<Direct3DTexture8> AlphaTexture() {
+  Ref<Direct3DTexture8> t = MakeRef<Direct3DTexture8>();
+  for (int size = 8, level = 0; size >= 1; size /= 2, ++level) {
+    t->levels.push_back({size, size, {}});
+    for (int i = 0; i < size * size; ++i) t->levels.back().texels.push_back(uint32_t(i + level) * 0x3B17A3C5u);
+  }
+  return t;
+}
+
+void Sampler(const Direct3DTexture8& t, SamplerState* s) {
+  s->levelCount = int(t.levels.size());
+  for (int i = 0; i < s->levelCount; ++i) {
+    const auto& l = t.levels[size_t(i)];
+    s->levels[i] = {l.texels.data(), l.width, l.height, float(l.width), float(l.height)};
+  }
+}
+
+class FullEightLanes : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullEightLanes, GiveTheBitsOfFour) {
+  const FullCase c = GetParam();
+  const Ref<Direct3DTexture8> texture = AlphaTexture();
+  PixelState p;
+  p.stageCount = 1;
+  p.stages[0] = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+                 kAttrU, kAttrV, {}};
+  Sampler(*texture, &p.stages[0].sampler);
+  if (c.wideTargets) p.format = ColorFormat::kA8R8G8B8;
+  c.configure(&p);
+  RasterState wide = MakeFullRasterState(D3DCULL_NONE, p);
+  if (!wide.wide) GTEST_SKIP() << "no AVX2 on this processor";
+  RasterState narrow = wide;
+  narrow.wide = false;
+  constexpr int kW = 131, kH = 97, kPitch = 136;
+  auto render = [&](const RasterState& state) {
+    std::vector<uint16_t> color(kPitch * kH, 0x1234), depth(kPitch * kH, 0xC000);
+    std::vector<uint32_t> color32(kPitch * kH, 0x80123456u), depth32(kPitch * kH, 0xC00000u);
+    RasterTarget target{c.wideTargets ? nullptr : color.data(), c.wideTargets ? nullptr : depth.data(), kW, kH, kPitch};
+    if (c.wideTargets) target.color32 = color32.data(), target.depth32 = depth32.data();
+    Rng r{77};
+    for (int i = 0; i < 300; ++i) {
+      const bool wild = i % 10 == 9;
+      const ScreenVertex a = RandomVertex(r, wild), b = RandomVertex(r, wild), e = RandomVertex(r, wild);
+      DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
+    }
+    std::vector<uint32_t> all(color.begin(), color.end());
+    all.insert(all.end(), depth.begin(), depth.end());
+    all.insert(all.end(), color32.begin(), color32.end());
+    all.insert(all.end(), depth32.begin(), depth32.end());
+    return all;
+  };
+  EXPECT_EQ(render(wide), render(narrow));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, FullEightLanes,
+    ::testing::Values(
+        FullCase{"Modulate", [](PixelState*) {}, false},
+        FullCase{"BlendAlphaTestSpecularFog",
+                 [](PixelState* p) {
+                   p->blend = true;
+                   p->srcBlend = D3DBLEND_SRCALPHA;
+                   p->destBlend = D3DBLEND_INVSRCALPHA;
+                   p->alphaTest = true;
+                   p->alphaFunc = D3DCMP_GREATER;
+                   p->alphaRef = 40;
+                   p->specular = true;
+                   p->fog = true;
+                   p->fogColor[0] = 200;
+                 },
+                 true},
+        FullCase{"MipmapsBorderTwoStagesGreaterDepth",
+                 [](PixelState* p) {
+                   SamplerState& s = p->stages[0].sampler;
+                   s.mipFilter = D3DTEXF_LINEAR;
+                   s.minifyLinear = true;
+                   s.addressU = D3DTADDRESS_BORDER;
+                   s.addressV = D3DTADDRESS_MIRROR;
+                   s.border = 0x80FF0000u;
+                   p->stages[1] = p->stages[0];
+                   p->stages[1].colorOp = D3DTOP_ADDSIGNED;
+                   p->stages[1].u = kAttrU1;
+                   p->stages[1].v = kAttrV1;
+                   p->stageCount = 2;
+                   p->zFunc = D3DCMP_GREATER;
+                   p->zWrite = false;
+                 },
+                 true}),
+    [](const ::testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -73,7 +73,7 @@ void LitColour(const LightCase& c, float out[3]) {
   if (c.hasNormal) std::memcpy(bytes + layout.normal, &c.normal, sizeof c.normal);
   if (c.hasColour) std::memcpy(bytes + layout.diffuse, &c.vertexColour, sizeof c.vertexColour);
   VertexStage stage;
-  PrepareVertexStage(s, layout, MakeViewport(64, 64), &stage);
+  PrepareVertexStage(s, layout, MakeViewport(64, 64), false, &stage);
   PostVertex v;
   ProcessVertex(stage, bytes, &v);
   for (int i = 0; i < 3; ++i) out[i] = v.clip.attr[kAttrR + i];

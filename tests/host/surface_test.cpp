@@ -62,6 +62,21 @@ TEST(Surface, SkipsThePaddingOfEachRow) {
   EXPECT_EQ(got, (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0x0000FF, 0x00FF00, 0xFF0000}));
 }
 
+// 32-bit frames are copied as they are, the alpha byte cleared and the
+// row padding skipped: the surface (and so the PNG writer) sees the colour.
+TEST(Surface, ThirtyTwoBitFramesAreCopiedWithoutTheirAlpha) {
+  constexpr uint32_t X = 0xDEADBEEF;  // padding
+  const uint32_t frame[] = {0xFF102030, 0x00405060, X, 0x80FFFFFF, 0x7F000000, X};
+  auto window = Headless();
+  window->PresentFrame32(frame, 2, 2, 3);
+  ASSERT_EQ(window->SurfaceWidth(), 2);
+  ASSERT_EQ(window->SurfaceHeight(), 2);
+  const std::vector<uint32_t> got(window->Surface(), window->Surface() + 4);
+  EXPECT_EQ(got, (std::vector<uint32_t>{0x102030, 0x405060, 0xFFFFFF, 0x000000}));
+  window->PresentFrame32(nullptr, 2, 2, 2);  // unreadable: the last frame stays
+  EXPECT_EQ(window->Surface()[0], 0x102030u);
+}
+
 TEST(Surface, KeepsItsStorageWhileTheSizeHolds) {
   std::vector<uint16_t> frame(640 * 480, 0x07E0);
   auto window = Headless();

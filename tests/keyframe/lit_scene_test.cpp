@@ -17,6 +17,7 @@ struct Recorder : PresentTarget {
     width = w;
     this->pitch = pitch;
   }
+  void PresentFrame32(const uint32_t*, int, int, int) override { ADD_FAILURE() << "a 5-6-5 device presents 16 bits"; }
   uint16_t At(int x, int y) const { return pixels[size_t(y) * pitch + x]; }
   std::vector<uint16_t> pixels;
   int width = 0, pitch = 0;
