@@ -12,20 +12,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr D3DMATRIX kIdentityTransform = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
-D3DPRESENT_PARAMETERS Parameters(int width, int height, host::Window* window) {
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = UINT(width);
-  p.BackBufferHeight = UINT(height);
-  p.BackBufferFormat = D3DFMT_R5G6B5;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_FLIP;
-  p.hDeviceWindow = window;
-  p.Windowed = 1;
-  p.EnableAutoDepthStencil = 1;
-  p.AutoDepthStencilFormat = D3DFMT_D16;
-  return p;
-}
-
 template <class Vertex>
 bool Upload(Direct3DDevice8* device, DWORD fvf, const std::vector<Vertex>& vertices,
             const std::vector<uint32_t>& indices, Ref<Direct3DVertexBuffer8>* vb, Ref<Direct3DIndexBuffer8>* ib) {
@@ -67,9 +53,8 @@ BenchDevice::BenchDevice(int w, int h, int threads) : width(w), height(h) {
   config.height = h;
   window = host::CreateWindow(config, &error);
   if (!window) return;
-  D3DPRESENT_PARAMETERS p = Parameters(w, h, window.get());
-  Ref<Direct3D8> d3d = CreateDirectX8()->Direct3DCreate();
-  if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window.get(), D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device))) {
+  device = CreateOffscreenDevice(UINT(w), UINT(h), true, window.get());
+  if (!device) {
     error = "device creation failed";
     return;
   }

@@ -42,6 +42,10 @@ inline D3DVECTOR MakeVector(const float& x, const float& y, const float& z) { re
 inline D3DVECTOR2 MakeVector2(const float& u, const float& v) { return {u, v}; }
 
 constexpr D3DCOLOR kOverlayColour = 0xFFFFCC00;
+// The corner every overlay line is drawn (and clipped) in: the frames per
+// second and the program's status line. Its pixels depend on the machine's
+// font, so the scene's goldens leave it out.
+constexpr RECT kOverlayArea{0, 0, 200, 41};
 constexpr const char* kWindowCaption = "Meshcraft: Lesson 01";
 
 struct CameraSettings {

@@ -15,18 +15,6 @@ namespace {
 
 constexpr size_t kMaxFileBytes = size_t(256) << 20;
 
-// A device that never presents: the mesh only needs its buffers.
-Ref<Direct3DDevice8> HeadlessDevice() {
-  D3DPRESENT_PARAMETERS params{};
-  params.BackBufferWidth = params.BackBufferHeight = 1;
-  params.BackBufferFormat = D3DFMT_R5G6B5;
-  params.Windowed = 1;
-  Ref<Direct3DDevice8> device;
-  CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                                   &params, &device);
-  return device;
-}
-
 void PrintBoundingBox(const XMesh& mesh) {
   float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
   for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
@@ -73,7 +61,7 @@ int main(int argc, char** argv) {
   for (const std::string& warning : scene.warnings) std::fprintf(stderr, "meshinfo: %s: warning: %s\n", path, warning.c_str());
   const XMesh& mesh = scene.mesh;
   Ref<D3DXMesh> deviceMesh;
-  Ref<Direct3DDevice8> device = HeadlessDevice();
+  Ref<Direct3DDevice8> device = CreateOffscreenDevice(1, 1);  // the mesh only needs its buffers
   if (!device || FAILED(CreateDeviceMesh(mesh, device.get(), &deviceMesh))) return Fail(path, "no device for the mesh");
 
   std::printf("format: %s\nfloat_bits: %d\n", XFormatName(mesh.format), mesh.floatBits);

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tests/reference_compare/program_replay.h"
+#include "reference/program_replay.h"
 
 namespace {
 

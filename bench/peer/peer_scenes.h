@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/reference/gl_reference.h"
+#include "reference/gl_reference.h"
 
 class PeerScene {
  public:

@@ -160,3 +160,9 @@ class DirectX8 : public RefCounted {
 };
 
 Ref<DirectX8> CreateDirectX8();
+
+// A device for tools and tests, without the programs' start-up: an R5G6B5
+// back buffer of `width` x `height`, a 16-bit depth buffer when `depth`,
+// presenting into `target` (or nowhere). Null when the device cannot be made.
+Ref<Direct3DDevice8> CreateOffscreenDevice(UINT width, UINT height, bool depth = false,
+                                           PresentTarget* target = nullptr);

@@ -14,16 +14,7 @@
 namespace {
 
 Direct3DDevice8* Device() {
-  static Ref<Direct3DDevice8> device = [] {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = 1;
-    p.BackBufferFormat = D3DFMT_R5G6B5;
-    p.Windowed = 1;
-    Ref<Direct3DDevice8> d;
-    CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                                     &p, &d);
-    return d;
-  }();
+  static Ref<Direct3DDevice8> device = CreateOffscreenDevice(1, 1);
   return device.get();
 }
 

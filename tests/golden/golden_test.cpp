@@ -1,83 +1,96 @@
 // Golden frames: each named case runs a program headless on a stepped clock
 // and compares every presented frame with tests/golden/expected/<case>_NNN.png
-// (cube_tween and blend_tween: 40 frames at 40 ms; keyframe_mesh: 60 at 50 ms).
+// (cube_tween and blend_tween: 40 frames at 40 ms; keyframe_mesh: 60 at
+// 50 ms), bit for bit outside the overlay corner (kOverlayArea), which the
+// goldens hold black. The device gives the same bits on every machine and
+// thread count; the overlay's glyphs come from whatever font the machine
+// has, so the overlay has goldens of its own (expected/overlay/), checked
+// where the overlay font is the one recorded beside them.
 //
-// Tolerance: a pixel differs when a channel is off by more than 2 levels; a
-// frame passes when at most 0.1 % of its pixels differ. A missing golden
-// fails. On failure the actual frame and a difference image are written to
-// <build>/tests/golden/artefacts/. Regenerate the goldens only on purpose:
-//   MC_UPDATE_GOLDENS=1 <build>/tests/golden/golden_tests
+// A missing golden fails. On failure the actual frame, the golden and their
+// difference land in <build>/tests/golden/artefacts/. Goldens change only on
+// purpose (golden_files.h): cmake --build build --target update-goldens
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "blend_tween/blend_tween.h"
-#include "cube_tween/cube_tween.h"
 #include "tests/golden/golden_cases.h"
-#include "tests/golden/image_compare.h"
+#include "tests/golden/golden_files.h"
+#include "tests/golden/overlay_font.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
-constexpr int kThreshold = 2;
-constexpr double kAllowedFraction = 0.001;
-
-std::string FramePath(const std::string& dir, const std::string& name, int frame) {
-  char file[64];
-  std::snprintf(file, sizeof file, "%s_%03d.png", name.c_str(), frame);
-  return dir + "/" + file;
+std::string Stem(const std::string& name, int frame) {
+  char stem[64];
+  std::snprintf(stem, sizeof stem, "%s_%03d", name.c_str(), frame);
+  return stem;
 }
 
-Frame Capture(const host::Window& window) {
-  Frame f;
-  f.width = window.SurfaceWidth();
-  f.height = window.SurfaceHeight();
-  f.pixels.assign(window.Surface(), window.Surface() + size_t(f.width) * f.height);
-  return f;
-}
+std::string FontRecordPath() { return std::string(MC_GOLDEN_DIR) + "/overlay/font.txt"; }
 
 class Golden : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(Golden, FramesMatch) {
   const GoldenCase& c = GetParam();
-  const bool update = std::getenv("MC_UPDATE_GOLDENS") != nullptr;
-  const std::string expectedDir = MC_GOLDEN_DIR, artefacts = MC_ARTEFACT_DIR;
-  std::filesystem::create_directories(artefacts);
-
   std::unique_ptr<DemoFrame> form = c.make(SteppedHeadless(c.name, c.step, c.dataDir));
   ASSERT_TRUE(form->Start()) << form->FailureReason();
   for (int frame = 0; frame < c.frames; ++frame) {
     form->RunIteration();
-    const Frame actual = Capture(*form->Window());
-    const std::string goldenPath = FramePath(expectedDir, c.name, frame);
-    std::string error;
-    if (update) {
-      ASSERT_TRUE(WritePngFile(goldenPath, actual, &error)) << error;
-      continue;
-    }
-    Frame expected;
-    if (!ReadPng(goldenPath, &expected, &error)) {
-      WritePngFile(FramePath(artefacts, c.name + "_actual", frame), actual, &error);
-      ADD_FAILURE() << "missing golden " << goldenPath << " (regenerate with MC_UPDATE_GOLDENS=1)";
-      continue;
-    }
-    const Difference d = Compare(actual, expected, kThreshold);
-    const double fraction = static_cast<double>(d.differing) / static_cast<double>(actual.pixels.size());
-    if (fraction > kAllowedFraction) {
-      WritePngFile(FramePath(artefacts, c.name + "_actual", frame), actual, &error);
-      WritePngFile(FramePath(artefacts, c.name + "_diff", frame), d.image, &error);
-      ADD_FAILURE() << c.name << " frame " << frame << ": " << d.differing << " pixels differ (largest "
-                    << d.largest << " levels); see " << artefacts;
-    }
+    const std::string verdict = CheckGolden(Stem(c.name, frame), CapturePicture(*form->Window()), kOverlayArea);
+    if (!verdict.empty()) ADD_FAILURE() << verdict;
   }
   form->Shutdown();
 }
 
+// The overlay of each case's last frame (a frames-per-second count and the
+// status line), bit for bit, with the font the goldens were drawn with.
+TEST_P(Golden, OverlayMatches) {
+  const GoldenCase& c = GetParam();
+  std::unique_ptr<DemoFrame> form = c.make(SteppedHeadless(c.name, c.step, c.dataDir));
+  ASSERT_TRUE(form->Start()) << form->FailureReason();
+  const FontRecord found = DescribeFont(form->FontInterface ? form->FontInterface->hFont() : nullptr);
+  for (int frame = 0; frame < c.frames; ++frame) form->RunIteration();
+  const Picture overlay = CropPicture(CapturePicture(*form->Window()), kOverlayArea);
+  form->Shutdown();
+  std::string error;
+  if (UpdatingGoldens()) {
+    ASSERT_TRUE(WriteFontRecord(FontRecordPath(), found, &error)) << error;
+    EXPECT_EQ(CheckGolden("overlay/" + c.name, overlay, RECT{0, 0, 0, 0}), "");
+    return;
+  }
+  FontRecord recorded;
+  ASSERT_TRUE(ReadFontRecord(FontRecordPath(), &recorded, &error)) << error;
+  if (!(found == recorded))
+    GTEST_SKIP() << "the overlay goldens were drawn with " << recorded.Describe() << "; this machine's overlay font is "
+                 << found.Describe();
+  EXPECT_EQ(CheckGolden("overlay/" + c.name, overlay, RECT{0, 0, 0, 0}), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, Golden, testing::ValuesIn(GoldenCases()),
                          [](const testing::TestParamInfo<GoldenCase>& info) { return info.param.name; });
+
+// The comparison itself: one level of one channel of one scene pixel fails
+// a frame; anything inside the overlay corner does not.
+TEST(GoldenComparison, OnePixelOfTheSceneFailsAndTheOverlayIsLeftOut) {
+  Picture golden;
+  std::string error;
+  ASSERT_TRUE(ReadPicture(GoldenPath("cube_tween_020"), &golden, &error)) << error;
+  Picture actual = golden;
+  EXPECT_EQ(CompareWithGolden(actual, golden, kOverlayArea), "");
+  for (int x = 0; x < kOverlayArea.Right; ++x) actual.pixels[size_t(x)] = 0xFFFFFF;  // text in the corner
+  actual.pixels[size_t(kOverlayArea.Bottom - 1) * size_t(actual.width)] ^= 0x0000FF;
+  EXPECT_EQ(CompareWithGolden(actual, golden, kOverlayArea), "");
+  const size_t centre = size_t(actual.height / 2) * size_t(actual.width) + size_t(actual.width / 2);
+  actual.pixels[centre] ^= 0x000100;
+  EXPECT_EQ(CompareWithGolden(actual, golden, kOverlayArea), "1 pixels differ (largest by 1 levels)");
+  actual = golden;
+  actual.pixels[size_t(kOverlayArea.Bottom) * size_t(actual.width)] ^= 0x010000;  // just below the corner
+  EXPECT_NE(CompareWithGolden(actual, golden, kOverlayArea), "");
+  actual.width = golden.width - 1;
+  EXPECT_NE(CompareWithGolden(actual, golden, kOverlayArea), "");
+}
 
 }  // namespace

@@ -1,24 +1,20 @@
 // meshview's pictures of an animated, skinned corpus file at three times of
-// its set: each matches its golden (same tolerance and regeneration as the
-// programs' goldens), and the times differ from one another only where the
+// its set: each matches its golden bit for bit (golden_files.h), and the times differ from one another only where the
 // figure is: the background stays.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "meshview/viewer.h"
 #include "platform/host/window.h"
-#include "tests/golden/image_compare.h"
+#include "tests/golden/golden_files.h"
 #include "tests/support/corpus.h"
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-constexpr int kThreshold = 2;
-constexpr double kAllowedFraction = 0.001;
 
-Frame Render(ViewModel& model, host::Window& window, double timeMs) {
+Picture Render(ViewModel& model, host::Window& window, double timeMs) {
   Viewer viewer(model);
   std::string reason;
   EXPECT_TRUE(viewer.Start(window.Handle(), kWidth, kHeight, false, &reason)) << reason;
@@ -28,33 +24,7 @@ Frame Render(ViewModel& model, host::Window& window, double timeMs) {
   state.set = 0;
   state.timeMs = timeMs;
   viewer.Draw(camera, state);
-  Frame f;
-  f.width = window.SurfaceWidth();
-  f.height = window.SurfaceHeight();
-  f.pixels.assign(window.Surface(), window.Surface() + size_t(f.width) * f.height);
-  return f;
-}
-
-void ExpectGolden(const Frame& actual, const std::string& name) {
-  const std::string golden = std::string(MC_GOLDEN_DIR) + "/" + name + ".png";
-  const std::string artefacts = MC_ARTEFACT_DIR;
-  std::filesystem::create_directories(artefacts);
-  std::string error;
-  if (std::getenv("MC_UPDATE_GOLDENS")) {
-    ASSERT_TRUE(WritePngFile(golden, actual, &error)) << error;
-    return;
-  }
-  Frame expected;
-  if (!ReadPng(golden, &expected, &error)) {
-    WritePngFile(artefacts + "/" + name + "_actual.png", actual, &error);
-    FAIL() << "missing golden " << golden << " (regenerate with MC_UPDATE_GOLDENS=1)";
-  }
-  const Difference d = Compare(actual, expected, kThreshold);
-  if (double(d.differing) > kAllowedFraction * double(actual.pixels.size())) {
-    WritePngFile(artefacts + "/" + name + "_actual.png", actual, &error);
-    WritePngFile(artefacts + "/" + name + "_diff.png", d.image, &error);
-    ADD_FAILURE() << name << ": " << d.differing << " pixels differ (largest " << d.largest << "); see " << artefacts;
-  }
+  return CapturePicture(window);
 }
 
 TEST(MeshviewGolden, SkinnedFigureAtThreeTimes) {
@@ -70,10 +40,10 @@ TEST(MeshviewGolden, SkinnedFigureAtThreeTimes) {
   config.height = kHeight;
   std::unique_ptr<host::Window> window = host::CreateWindow(config, &reason);
   const double times[3] = {0, 1100, 2200};
-  Frame frames[3];
+  Picture frames[3];
   for (int i = 0; i < 3; ++i) {
     frames[i] = Render(model, *window, times[i]);
-    ExpectGolden(frames[i], "meshview_skinned_" + std::to_string(i));
+    EXPECT_EQ(CheckGolden("meshview_skinned_" + std::to_string(i), frames[i], RECT{0, 0, 0, 0}), "");
   }
   // 0x202020 as the back buffer holds it (5-6-5 until the device offers 8 bits a channel).
   const uint32_t background = frames[0].pixels[0];
@@ -91,7 +61,7 @@ TEST(MeshviewGolden, SkinnedFigureAtThreeTimes) {
     EXPECT_EQ(changedBackground, 0);
   }
   // Corners stay background at every time: the figure is framed.
-  for (const Frame& f : frames)
+  for (const Picture& f : frames)
     for (size_t corner : {size_t(0), size_t(kWidth - 1), f.pixels.size() - kWidth, f.pixels.size() - 1})
       EXPECT_EQ(f.pixels[corner], background);
 }

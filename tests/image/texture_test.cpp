@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "image_fixtures.h"
+#include "platform/device/d3d8.h"
 #include "platform/util/d3dx8.h"
 #include "platform/util/texture_build.h"
-#include "tests/support/test_device.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -144,7 +144,7 @@ TEST(BuildTexture, ColourKeyAndFormat) {
 class TextureLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = MakeTestDevice(64, 64);
+    device_ = CreateOffscreenDevice(64, 64);
     ASSERT_TRUE(device_);
   }
   // The call as the keyframe loader makes it.

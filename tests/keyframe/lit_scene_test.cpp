@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "platform/device/d3d8.h"
 #include "keyframe_mesh/keyframe.h"
 #include "tests/keyframe/fixtures.h"
-#include "tests/support/test_device.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST(LitScene, TexturedAndUntexturedSubsetsMatchHandComputedColours) {
   fixtures::WriteFile(dir / "plain.bmp", fixtures::PlainBmp(200, 100, 50));
 
   Recorder screen;
-  Ref<Direct3DDevice8> device = MakeTestDevice(64, 64, &screen, true);
+  Ref<Direct3DDevice8> device = CreateOffscreenDevice(64, 64, true, &screen);
   ASSERT_TRUE(device);
   Ref<D3DX8> d3dx = CreateD3DX8();
   std::string problem;

@@ -1,16 +1,16 @@
 // Loading one keyframe: the complete record and each way it stops short.
 #include <gtest/gtest.h>
 
+#include "platform/device/d3d8.h"
 #include "keyframe_mesh/keyframe.h"
 #include "tests/keyframe/fixtures.h"
-#include "tests/support/test_device.h"
 
 namespace {
 
 class LoadKeyFrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    device_ = MakeTestDevice(64, 64);
+    device_ = CreateOffscreenDevice(64, 64);
     ASSERT_TRUE(device_);
     d3dx_ = CreateD3DX8();
     dir_ = fixtures::FreshDirectory("keyframe_load");

@@ -7,9 +7,9 @@
 
 #include "meshview/pose.h"
 #include "meshview/skin.h"
+#include "platform/device/d3d8.h"
 #include "platform/util/xfile/x_file.h"
 #include "tests/support/corpus.h"
-#include "tests/support/test_device.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ TEST(Skin, SameBitsOnAnyNumberOfThreads) {
   pose.Evaluate(0, 1234.5);
   std::vector<uint8_t> one = scene.mesh.vertices, many = scene.mesh.vertices;
   skin.Apply(pose, one.data(), nullptr);
-  Ref<Direct3DDevice8> device = MakeTestDevice(4, 4);
+  Ref<Direct3DDevice8> device = CreateOffscreenDevice(4, 4);
   ASSERT_EQ(device->SetThreadCount(4), D3D_OK);
   skin.Apply(pose, many.data(), device.get());
   EXPECT_EQ(one, many);

@@ -34,13 +34,7 @@ struct LoadedPose {
 class GeneratedModel : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 640;
-    p.BackBufferHeight = 480;
-    p.BackBufferFormat = D3DFMT_R5G6B5;
-    p.Windowed = 1;
-    CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                                     &p, &device_);
+    device_ = CreateOffscreenDevice(640, 480);
     d3dx_ = CreateD3DX8();
     for (int i = 0; i < 4; ++i) poses_[i] = Load(fs::path(MC_MODEL_DIR) / PoseFileName(i));
   }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/reference/gl_reference.h"
+#include "reference/gl_reference.h"
 
 namespace {
 

@@ -15,13 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/reference/frame_diff.h"
-#include "tests/reference_compare/program_replay.h"
+#include "reference/program_replay.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;  // every program's back buffer
-constexpr RECT kOverlay{0, 0, 200, 41};      // both overlay lines
 constexpr int kArtefactFrames = 4;
 
 struct ReferenceCase {
@@ -54,18 +53,10 @@ const ReferenceCase kCases[] = {
     {"keyframe_mesh", Make<KeyframeMesh>, Replay<KeyframeMesh>, 60, 50, true, 24, 0.02},
 };
 
-std::string ArtefactPath(const std::string& name, const char* kind, int frame) {
-  char file[96];
-  std::snprintf(file, sizeof file, "%s_%03d_%s.png", name.c_str(), frame, kind);
-  return std::string(MC_ARTEFACT_DIR) + "/" + file;
-}
-
-void WriteArtefacts(const std::string& name, int frame, const std::vector<uint32_t>& ours,
-                    const std::vector<uint32_t>& reference, int width, int height) {
-  std::filesystem::create_directories(MC_ARTEFACT_DIR);
-  WriteFramePng(ArtefactPath(name, "ours", frame), ours.data(), width, height);
-  WriteFramePng(ArtefactPath(name, "reference", frame), reference.data(), width, height);
-  WriteDiffImage(ArtefactPath(name, "diff", frame), ours.data(), reference.data(), width, height, kOverlay);
+std::string Stem(const std::string& name, int frame) {
+  char stem[96];
+  std::snprintf(stem, sizeof stem, "%s_%03d", name.c_str(), frame);
+  return stem;
 }
 
 // The model must be there when the build generates it; a build without the
@@ -103,25 +94,28 @@ TEST_P(ReferenceCompare, FramesMatchTheReference) {
   std::string error;
   ASSERT_TRUE(gl.Init(kWidth, kHeight, &error)) << error;
 
-  std::vector<uint32_t> ours, reference;
+  Picture ours, reference;
+  reference.width = kWidth;
+  reference.height = kHeight;
   double worst = 0;
   int worstFrame = 0, failures = 0;
   for (int frame = 0; frame < c.frames; ++frame) {
     form->RunIteration();
     ASSERT_EQ(window.SurfaceWidth(), kWidth);
     ASSERT_EQ(window.SurfaceHeight(), kHeight);
-    ours.assign(window.Surface(), window.Surface() + size_t(kWidth) * kHeight);
+    ours = CapturePicture(window);
     ASSERT_TRUE(c.replay(*form, &gl)) << c.name << " frame " << frame << " could not be replayed";
-    gl.Read(&reference);
-    const double fraction = DifferingFraction(ours.data(), reference.data(), kWidth, kHeight, kOverlay, c.threshold);
+    gl.Read(&reference.pixels);
+    const double fraction = ComparePictures(ours, reference, kOverlayArea, c.threshold).Fraction();
     if (fraction > worst) worst = fraction, worstFrame = frame;
     if (fraction < c.allowed) continue;
     // A broken device fails every frame; the first few pictures tell the story.
-    if (++failures <= kArtefactFrames) WriteArtefacts(c.name, frame, ours, reference, kWidth, kHeight);
+    if (++failures <= kArtefactFrames)
+      WriteDifferenceArtefacts(MC_ARTEFACT_DIR, Stem(c.name, frame), ours, reference, kOverlayArea, &error);
     char what[160];
     std::snprintf(what, sizeof what, "%s frame %d: %.3f %% of pixels differ by more than %d levels (allowed: below %.1f %%)",
                   c.name, frame, fraction * 100, c.threshold, c.allowed * 100);
-    ADD_FAILURE() << what << "; ours, reference and diff of the first " << kArtefactFrames << " failing frames in "
+    ADD_FAILURE() << what << "; ours (actual), the reference (expected) and their diff of the first " << kArtefactFrames << " failing frames in "
                   << MC_ARTEFACT_DIR;
   }
   std::printf("[ measured ] %s: worst %.4f %% of pixels beyond %d levels (frame %d of %d), %d frame(s) failed\n",

@@ -17,21 +17,6 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr uint16_t kBackground = 0x1082;  // dark grey, so blending is visible both ways
 constexpr const char* kTween = "Tween Value: 0.50";
 
-Ref<Direct3DDevice8> MakeDevice(UINT width, UINT height) {
-  D3DPRESENT_PARAMETERS params{};
-  params.BackBufferWidth = width;
-  params.BackBufferHeight = height;
-  params.BackBufferFormat = D3DFMT_R5G6B5;
-  params.BackBufferCount = 1;
-  params.Windowed = 1;
-  params.EnableAutoDepthStencil = 1;
-  params.AutoDepthStencilFormat = D3DFMT_D16;
-  Ref<Direct3DDevice8> device;
-  CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                                                   &params, &device);
-  return device;
-}
-
 Ref<IFont> OverlayFace() {
   Ref<StdFont> font = MakeRef<StdFont>();
   font->Name = "Verdana";
@@ -43,7 +28,7 @@ class TextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     d3dx_ = new Ref<D3DX8>(CreateD3DX8());
-    device_ = new Ref<Direct3DDevice8>(MakeDevice(kWidth, kHeight));
+    device_ = new Ref<Direct3DDevice8>(CreateOffscreenDevice(kWidth, kHeight, true));
     ASSERT_TRUE(*device_);
     Ref<IFont> face = OverlayFace();
     ASSERT_TRUE(face->hFont());
@@ -157,7 +142,7 @@ TEST(FontCreation, FailsWithAReason) {
       {"zero size", &noSize, "size"},
   };
   Ref<D3DX8> d3dx = CreateD3DX8();
-  Ref<Direct3DDevice8> device = MakeDevice(64, 64);
+  Ref<Direct3DDevice8> device = CreateOffscreenDevice(64, 64, true);
   ASSERT_TRUE(device);
   for (const auto& c : cases) {
     Ref<D3DXFont> font;

@@ -8,12 +8,11 @@
 
 #include "platform/device/d3d8.h"
 #include "platform/util/d3dx8.h"
-#include "tests/support/test_device.h"
 #include "tests/xfile/x_fixtures.h"
 
 namespace {
 
-Ref<Direct3DDevice8> TestDevice(UINT side = 4) { return MakeTestDevice(side, side); }
+Ref<Direct3DDevice8> TestDevice(UINT side = 4) { return CreateOffscreenDevice(side, side); }
 
 template <class T>
 Ref<D3DXMesh> MakeMesh(Direct3DDevice8* device, DWORD indexFormat, const std::vector<T>& indices,

@@ -13,7 +13,6 @@
 
 #include "platform/device/d3d8.h"
 #include "platform/util/d3dx8.h"
-#include "tests/support/test_device.h"
 #include "tests/support/corpus.h"
 #include "platform/util/xfile/x_file.h"
 #include "tests/xfile/x_test_util.h"
@@ -63,7 +62,7 @@ std::vector<Row> LoadRows() {
   return rows;
 }
 
-Ref<Direct3DDevice8> TestDevice() { return MakeTestDevice(4, 4); }
+Ref<Direct3DDevice8> TestDevice() { return CreateOffscreenDevice(4, 4); }
 
 void ExpectBoundingBox(const XMesh& mesh, const double* expected) {
   double box[6] = {INFINITY, INFINITY, INFINITY, -INFINITY, -INFINITY, -INFINITY};

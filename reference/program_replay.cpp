@@ -1,5 +1,5 @@
 // A program's last frame drawn again through the GL reference.
-#include "tests/reference_compare/program_replay.h"
+#include "reference/program_replay.h"
 
 #include <algorithm>
 #include <cstring>

@@ -30,7 +30,6 @@
 
 #include "platform/device/d3d8.h"
 #include "platform/device/d3d8types.h"
-#include "tests/reference/frame_diff.h"
 
 struct GlContext;
 

@@ -1,10 +1,10 @@
 // The reference's context and state: what a draw needs set before it runs.
-#include "tests/reference/gl_reference.h"
+#include "reference/gl_reference.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "tests/reference/gl_context.h"
+#include "reference/gl_context.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "blend_tween/blend_tween.h"
 #include "cube_tween/cube_tween.h"
 #include "keyframe_mesh/keyframe_mesh.h"
-#include "tests/reference/gl_reference.h"
+#include "reference/gl_reference.h"
 
 // The device state keyframe_mesh sets once at start-up.
 constexpr D3DCOLOR kKeyframeAmbient = 0x00404040;

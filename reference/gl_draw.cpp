@@ -2,8 +2,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "tests/reference/gl_context.h"
-#include "tests/reference/gl_reference.h"
+#include "reference/gl_context.h"
+#include "reference/gl_reference.h"
 
 namespace {
 

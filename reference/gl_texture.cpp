@@ -1,6 +1,6 @@
 // Texture uploads for the reference: level 0 only, as the platform samples
 // only the top level with mip filtering off.
-#include "tests/reference/gl_context.h"
+#include "reference/gl_context.h"
 
 namespace {
 
