@@ -66,6 +66,13 @@ class TweenFrame : public DemoFrame, public TweenState {
     Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, kCubeVertexCount, 0, kCubeTriangleCount);
   }
 
+  void KeepAnimation(AnimationRecord& record) override {
+    DemoFrame::KeepAnimation(record);
+    record.Keep(TweenValue);
+    record.Keep(TweenRising);
+    record.Keep(LastTweenTick);
+  }
+
   void DrawStatusLine() override {
     char text[48];
     FormatTweenValue(text, sizeof text, TweenValue);

@@ -25,11 +25,12 @@ int DemoFrame::Load() {
   int64_t frames = 0;
   for (; Running; ++frames) RunIteration();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  const bool written = FinishOutput();
   Shutdown();
   if (options_.frames >= 0)
     std::printf("frames=%lld seconds=%.3f fps=%.1f\n", static_cast<long long>(frames), seconds,
                 seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
-  return 0;
+  return written ? 0 : 1;
 }
 
 bool DemoFrame::Start() {
@@ -40,15 +41,8 @@ bool DemoFrame::Start() {
   } else {
     host::UseRealClock();
   }
-  if (!options_.outDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options_.outDir, ec);
-    if (ec) {
-      failureText_ = "cannot create " + options_.outDir + ": " + ec.message();
-      failure_ = failureText_.c_str();
-      return false;
-    }
-  }
+  StartControls();
+  if (!StartOutput()) return false;
   if (!options_.headless && !BeforeShow()) return Fail("start-up message box could not be shown");
 
   host::WindowConfig config;
@@ -139,7 +133,47 @@ CameraSettings DemoFrame::Camera() const {
 
 void DemoFrame::StartClocks() { LastTick = GetTickCount(); }
 
+// The frames' destination: a folder of PNG files or one animated picture.
+bool DemoFrame::StartOutput() {
+  if (!options_.outAnimation.empty()) {
+    std::string error;
+    animation_ = host::OpenAnimationWriter(options_.outAnimation, &error);
+    if (!animation_) {
+      failureText_ = error;
+      failure_ = failureText_.c_str();
+      return false;
+    }
+  }
+  if (!options_.outDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.outDir, ec);
+    if (ec) {
+      failureText_ = "cannot create " + options_.outDir + ": " + ec.message();
+      failure_ = failureText_.c_str();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Ends the animated picture at the clock's reading after the last frame.
+// False when it could not be written whole.
+bool DemoFrame::FinishOutput() {
+  if (!animation_) return true;
+  std::string error;
+  bool written = !frameWriteFailed_;
+  if (written && !animation_->Finish(host::WallTick(), &error)) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", options_.program.c_str(), options_.outAnimation.c_str(),
+                 error.c_str());
+    written = false;
+  }
+  animation_.reset();
+  return written;
+}
+
 void DemoFrame::Shutdown() {
+  if (animation_ && iterations_ > 0) FinishOutput();
+  animation_.reset();
   Device.reset();
   Direct3DObject.reset();
   RootObject.reset();

@@ -20,15 +20,26 @@
 //   UpdateAnimation   per iteration: the program's update
 //   DrawGeometry      in Render, right after BeginScene
 //   DrawStatusLine    in Render, the second overlay line
+//   KeepAnimation     saves or restores the fields the picture is drawn from
+//                     (stepping back while paused restores them exactly)
+//
+// The learning controls are the frame's, so every program has them: Space
+// pauses the programs' clock, Right and Left step it by one frame step
+// while paused (going back restores a frame shown before), Up and Down
+// double or halve its speed (1/16 to 4), W draws the geometry as wireframe,
+// H lists the keys. A window's keys and --keys arrive through PressKey.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "frame/playback_history.h"
 #include "frame/run_options.h"
 #include "platform/device/d3d8.h"
+#include "platform/host/animation_writer.h"
 #include "platform/host/clock.h"
+#include "platform/host/keys.h"
 #include "platform/host/window.h"
 #include "platform/util/d3dx8.h"
 #include "platform/util/font.h"
@@ -46,6 +57,9 @@ constexpr D3DCOLOR kOverlayColour = 0xFFFFCC00;
 // second and the program's status line. Its pixels depend on the machine's
 // font, so the scene's goldens leave it out.
 constexpr RECT kOverlayArea{0, 0, 200, 41};
+// The same corner grown by the learning controls' lines under those two: a
+// third for "Paused" or the speed, and the six lines of the key list.
+constexpr RECT kControlsOverlayArea{0, 0, 320, 190};
 constexpr const char* kWindowCaption = "Meshcraft: Lesson 01";
 
 struct CameraSettings {
@@ -73,6 +87,12 @@ class DemoFrame {
   void Shutdown();
   const char* FailureReason() const { return failure_; }
   host::Window* Window() const { return window_.get(); }
+
+  // Applies one key of the learning controls now. A loop iteration first
+  // takes its --keys entry, then the window's keys up to the first step.
+  void PressKey(host::Key key);
+  bool Wireframe() const { return wireframe_; }
+  bool HelpShown() const { return help_; }
 
   // Members of the frame, as the programs know them.
   Ref<DirectX8> RootObject;
@@ -104,6 +124,7 @@ class DemoFrame {
   virtual void UpdateAnimation() = 0;
   virtual void DrawGeometry() = 0;
   virtual void DrawStatusLine() = 0;
+  virtual void KeepAnimation(AnimationRecord& record);
 
   // Draws one overlay line at `top`..`bottom`, `right` wide, in the overlay colour.
   void DrawOverlayLine(const char* text, int32_t top, int32_t bottom, int32_t right);
@@ -117,10 +138,24 @@ class DemoFrame {
   void SampleFramesPerSecond();
   void PumpMessages();
   void WriteFrame();
+  bool StartOutput();
+  bool FinishOutput();
+
+  // The learning controls (learning_controls.cpp).
+  void StartControls();
+  void TakeKeys();
+  void StepBack();
+  void RecordPlayback();
+  void DrawControls();
+  int32_t FrameStep() const;
 
   std::unique_ptr<host::Window> window_;
   const char* failure_ = nullptr;
   std::string failureText_;
   int64_t iterations_ = 0;
   bool frameWriteFailed_ = false;
+  std::unique_ptr<host::AnimationWriter> animation_;
+  PlaybackHistory history_;
+  bool wireframe_ = false;
+  bool help_ = false;
 };

@@ -7,8 +7,10 @@
 #include "platform/host/system.h"
 
 void DemoFrame::RunIteration() {
+  TakeKeys();
   UpdateWorld();
   UpdateAnimation();
+  RecordPlayback();
   Render();
   WriteFrame();
   SampleFramesPerSecond();
@@ -33,13 +35,15 @@ void DemoFrame::UpdateWorld() {
   Device->SetTransform(D3DTS_WORLD, WorldMatrix);
 }
 
+// Frames per second of the wall clock: pausing or slowing the animation does
+// not change how fast frames are drawn.
 void DemoFrame::SampleFramesPerSecond() {
-  const int32_t now = GetTickCount();
+  const int32_t now = host::WallTick();
   if (static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(LastFpsTick)) >= 1000) {
     // More frames than the 16-bit value holds show as its largest value.
     FramesPerSecond = static_cast<int16_t>(FrameCount > INT16_MAX ? INT16_MAX : FrameCount);
     FrameCount = 0;
-    LastFpsTick = GetTickCount();
+    LastFpsTick = host::WallTick();
   }
 }
 
@@ -53,9 +57,12 @@ void DemoFrame::PumpMessages() {
 void DemoFrame::Render() {
   Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
   Device->BeginScene();
+  if (wireframe_) Device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
   DrawGeometry();
+  if (wireframe_) Device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
   DrawFramesPerSecond();
   DrawStatusLine();
+  DrawControls();
   Device->EndScene();
   Device->Present(nullptr, nullptr, nullptr, nullptr);
 }
@@ -74,7 +81,17 @@ void DemoFrame::DrawFramesPerSecond() {
 }
 
 void DemoFrame::WriteFrame() {
-  if (options_.outDir.empty() || frameWriteFailed_) return;
+  if (frameWriteFailed_) return;
+  if (animation_) {
+    std::string error;
+    if (!animation_->AddFrame(window_->Surface(), window_->SurfaceWidth(), window_->SurfaceHeight(), host::WallTick(),
+                              &error)) {
+      std::fprintf(stderr, "cannot write %s: %s\n", options_.outAnimation.c_str(), error.c_str());
+      frameWriteFailed_ = true;
+    }
+    return;
+  }
+  if (options_.outDir.empty()) return;
   char path[4096];
   std::snprintf(path, sizeof path, "%s/frame_%05lld.png", options_.outDir.c_str(), static_cast<long long>(iterations_));
   std::string error;

@@ -13,3 +13,12 @@ void FormatTweenValue(char* out, size_t size, float tweenValue) {
 void FormatVertexCount(char* out, size_t size, uint32_t vertices) {
   std::snprintf(out, size, "Vertices In Model: %u", static_cast<unsigned>(vertices));
 }
+
+void FormatPlayback(char* out, size_t size, bool paused, double speed) {
+  if (paused)
+    std::snprintf(out, size, "Paused");
+  else if (speed != 1.0)
+    std::snprintf(out, size, "Speed: %gx", speed);
+  else if (size > 0)
+    out[0] = '\0';
+}

@@ -11,3 +11,5 @@ void FormatFramesPerSecond(char* out, size_t size, int16_t framesPerSecond);
 void FormatTweenValue(char* out, size_t size, float tweenValue);
 // "Vertices In Model: 1234".
 void FormatVertexCount(char* out, size_t size, uint32_t vertices);
+// "Paused", else "Speed: 0.25x" (the shortest exact decimal), else "" at speed 1.
+void FormatPlayback(char* out, size_t size, bool paused, double speed);

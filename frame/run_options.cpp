@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "platform/host/animation_writer.h"
 
 namespace {
 
 void PrintUsage(FILE* to, const char* program, ProgramInfo info) {
   std::fprintf(to,
-               "usage: %s [--windowed | --headless] [--frames N] [--step MS] [--start-tick T] [--out DIR]%s\n",
+               "usage: %s [--windowed | --headless] [--frames N] [--step MS] [--start-tick T] [--speed X] "
+               "[--keys K,K,...] [--out DIR | FILE.webp | FILE.gif]%s\n",
                program, info.readsData ? " [--data DIR]" : "");
 }
 
@@ -21,6 +25,32 @@ bool ParseInteger(const char* text, int64_t low, int64_t high, int64_t* out) {
   if (errno != 0 || *end != '\0' || value < low || value > high) return false;
   *out = value;
   return true;
+}
+
+bool ParseSpeed(const char* text, double* out) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !(value >= kSlowestSpeed && value <= kFastestSpeed)) return false;
+  *out = value;
+  return true;
+}
+
+// "none,space,right": SDL's key names, comma-separated, none left out.
+bool ParseKeys(const char* text, std::vector<host::Key>* out) {
+  if (!text || !*text) return false;
+  out->clear();
+  const std::string_view list(text);
+  for (size_t begin = 0;;) {
+    const size_t comma = list.find(',', begin);
+    host::Key key;
+    if (!host::KeyFromName(list.substr(begin, comma == std::string_view::npos ? comma : comma - begin), &key))
+      return false;
+    out->push_back(key);
+    if (comma == std::string_view::npos) return true;
+    begin = comma + 1;
+  }
 }
 
 }  // namespace
@@ -62,9 +92,17 @@ int ParseOptions(int argc, char** argv, const char* program, ProgramInfo info, R
     } else if (!std::strcmp(arg, "--start-tick")) {
       ok = ParseInteger(value, INT32_MIN, INT32_MAX, &n);
       o.startTick = static_cast<int32_t>(n);
-    } else if (!std::strcmp(arg, "--out") || (info.readsData && !std::strcmp(arg, "--data"))) {
+    } else if (!std::strcmp(arg, "--speed")) {
+      ok = ParseSpeed(value, &o.speed);
+    } else if (!std::strcmp(arg, "--keys")) {
+      ok = ParseKeys(value, &o.keys);
+    } else if (!std::strcmp(arg, "--out")) {
       ok = value && *value;
-      (arg[2] == 'o' ? o.outDir : o.dataDir) = ok ? value : "";
+      o.outDir = o.outAnimation = "";
+      if (ok) (host::IsAnimationPath(value) ? o.outAnimation : o.outDir) = value;
+    } else if (info.readsData && !std::strcmp(arg, "--data")) {
+      ok = value && *value;
+      o.dataDir = ok ? value : "";
     } else {
       ok = false;
       value = arg;

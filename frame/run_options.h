@@ -7,11 +7,18 @@
 //   --step MS         a virtual tick counter that advances MS after each iteration
 //   --start-tick T    the virtual counter's first reading (default 0)
 //   --out DIR         write every presented frame as DIR/frame_00000.png, ...
+//   --out FILE.webp   (or FILE.gif) write the run as one animated picture instead
+//   --speed X         the programs' clock runs at X times the wall clock (1/16 to 4)
+//   --keys K,K,...    one key per iteration from the first on (none, space, left,
+//                     right, up, down, w, h), as if pressed before it
 //   --data DIR        (programs that read data) read it from DIR
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/host/keys.h"
 
 struct RunOptions {
   std::string program;  // for messages
@@ -22,8 +29,14 @@ struct RunOptions {
   int32_t step = 0;
   int32_t startTick = 0;
   std::string outDir;
+  std::string outAnimation;  // a .webp or .gif file; outDir is empty then
+  double speed = 1.0;
+  std::vector<host::Key> keys;
   std::string dataDir;
 };
+
+constexpr double kSlowestSpeed = 1.0 / 16.0;
+constexpr double kFastestSpeed = 4.0;
 
 struct ProgramInfo {
   bool readsData = false;  // accepts --data

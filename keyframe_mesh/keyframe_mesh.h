@@ -35,6 +35,10 @@ class KeyframeMesh : public DemoFrame {
   void UpdateAnimation() override { UpdateKeyFrames(); }
   void DrawGeometry() override;
   void DrawStatusLine() override;
+  void KeepAnimation(AnimationRecord& record) override {
+    DemoFrame::KeepAnimation(record);
+    record.Keep(AnimationStartTick);
+  }
 
  private:
   KeyFrame LoadKeyFrame(const std::string& path, const std::string& prefix, int32_t time);

@@ -25,6 +25,7 @@ class SdlWindow final : public Window {
   void EndFrame() override { ShowSurface(); }
 
  private:
+  void QueueKeyDown(const SDL_KeyboardEvent& event);
   bool MakeRenderer(std::string* error);
   bool MakeTexture(int width, int height);
   void ShowSurface();
@@ -115,6 +116,7 @@ bool SdlWindow::PumpMessages() {
         break;
       case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE) end = true;
+        QueueKeyDown(event.key);
         break;
       default:
         break;
@@ -173,6 +175,23 @@ void SdlWindow::ClientSize(int* width, int* height) const {
   *width = configWidth_;
   *height = configHeight_;
   if (window_) SDL_GetWindowSize(window_, width, height);
+}
+
+// Held arrow keys repeat (stepping on through the frames); the toggles do not.
+void SdlWindow::QueueKeyDown(const SDL_KeyboardEvent& event) {
+  Key key = Key::None;
+  switch (event.keysym.sym) {
+    case SDLK_SPACE: key = Key::Space; break;
+    case SDLK_LEFT: key = Key::Left; break;
+    case SDLK_RIGHT: key = Key::Right; break;
+    case SDLK_UP: key = Key::Up; break;
+    case SDLK_DOWN: key = Key::Down; break;
+    case SDLK_w: key = Key::W; break;
+    case SDLK_h: key = Key::H; break;
+    default: return;
+  }
+  const bool repeats = key == Key::Left || key == Key::Right;
+  if (!event.repeat || repeats) QueueKey(key);
 }
 
 void SdlWindow::PresentFrame(const uint16_t* pixels, int width, int height, int pitch) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/device/d3d8types.h"
+#include "platform/host/keys.h"
 
 namespace host {
 
@@ -44,7 +45,8 @@ class Window : public PresentTarget {
   virtual void Show() = 0;
   virtual void Close() = 0;
   // Handles every pending event; true when one of them ends the program
-  // (a click, the close button, Escape).
+  // (a click, the close button, Escape). Keys the programs react to are
+  // queued for TakeKey.
   virtual bool PumpMessages() = 0;
   // Instead of PumpMessages: takes the next pending event, false when none
   // is left. The close button comes as kQuit; nothing is decided here.
@@ -53,6 +55,20 @@ class Window : public PresentTarget {
   virtual void ClientSize(int* width, int* height) const {
     *width = configWidth_;
     *height = configHeight_;
+  }
+  // The oldest key pressed and not yet taken; false when there is none.
+  bool TakeKey(Key* key) {
+    if (keyCount_ == 0) return false;
+    *key = keys_[keyFirst_];
+    keyFirst_ = (keyFirst_ + 1) % kKeyQueue;
+    --keyCount_;
+    return true;
+  }
+  // Also how a host without events of its own feeds keys in.
+  void QueueKey(Key key) {
+    if (keyCount_ == kKeyQueue) return;  // a flood of keys loses the newest
+    keys_[(keyFirst_ + keyCount_) % kKeyQueue] = key;
+    ++keyCount_;
   }
 
   // Frames in parts, from the device's threads: the surface is sized in
@@ -78,6 +94,11 @@ class Window : public PresentTarget {
   std::vector<uint32_t> surface_;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
   int configWidth_ = 640, configHeight_ = 480;
+
+ private:
+  static constexpr int kKeyQueue = 32;
+  Key keys_[kKeyQueue]{};
+  int keyFirst_ = 0, keyCount_ = 0;
 };
 
 // Headless when config.headless, otherwise an SDL2 window (hidden until

@@ -30,11 +30,31 @@ TEST(Options, ValuesAreParsed) {
   EXPECT_EQ(o.dataDir, "poses");
 }
 
+TEST(Options, ControlsAndAnimatedOutput) {
+  RunOptions o;
+  ASSERT_EQ(Parse({"--speed", "0.25", "--keys", "none,Space,right,LEFT,up,down,w,h", "--out", "run.WebP"}, &o), -1);
+  EXPECT_EQ(o.speed, 0.25);
+  using K = host::Key;
+  EXPECT_EQ(o.keys, (std::vector<K>{K::None, K::Space, K::Right, K::Left, K::Up, K::Down, K::W, K::H}));
+  EXPECT_EQ(o.outAnimation, "run.WebP");
+  EXPECT_EQ(o.outDir, "");
+  // The last --out wins, whichever kind it is.
+  ASSERT_EQ(Parse({"--out", "a.gif", "--out", "frames", "--speed", "4", "--keys", "space"}, &o), -1);
+  EXPECT_EQ(o.outAnimation, "");
+  EXPECT_EQ(o.outDir, "frames");
+  EXPECT_EQ(o.keys, std::vector<K>{K::Space});
+  ASSERT_EQ(Parse({"--out", "x.gif", "--speed", "0.0625"}, &o), -1);
+  EXPECT_EQ(o.outAnimation, "x.gif");
+  EXPECT_EQ(o.speed, 1.0 / 16);
+}
+
 TEST(Options, BadCommandLinesExitWithUsage) {
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus"},         {"--frames"},       {"--frames", "0"},        {"--frames", "x"},
       {"--step", "-1"},    {"--start-tick", "2147483648"}, {"--out"},   {"--data", "d"},
       {"--windowed", "--headless"},
+      {"--speed", "0.05"}, {"--speed", "4.5"}, {"--speed", "x"}, {"--speed", "nan"}, {"--speed"},
+      {"--keys", ""}, {"--keys", "space,,w"}, {"--keys", "space,"}, {"--keys", "escape"}, {"--keys", "spacebar"},
   };
   for (const auto& args : bad) {
     RunOptions o;
@@ -60,6 +80,16 @@ TEST(OverlayText, Lines) {
   EXPECT_STREQ(text, "Tween Value: 1.00");
   FormatVertexCount(text, sizeof text, 1234);
   EXPECT_STREQ(text, "Vertices In Model: 1234");
+  FormatPlayback(text, sizeof text, false, 1.0);
+  EXPECT_STREQ(text, "");
+  FormatPlayback(text, sizeof text, true, 0.25);
+  EXPECT_STREQ(text, "Paused");
+  FormatPlayback(text, sizeof text, false, 0.25);
+  EXPECT_STREQ(text, "Speed: 0.25x");
+  FormatPlayback(text, sizeof text, false, 1.0 / 16);
+  EXPECT_STREQ(text, "Speed: 0.0625x");
+  FormatPlayback(text, sizeof text, false, 4.0);
+  EXPECT_STREQ(text, "Speed: 4x");
 }
 
 }  // namespace

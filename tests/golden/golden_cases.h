@@ -1,4 +1,5 @@
-// The named golden cases: which program, how many frames, which clock step.
+// The named golden cases: which program, how many frames, which clock step,
+// which keys, and where the overlay is.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,14 @@ struct GoldenCase {
   int frames;
   int step;
   std::string dataDir;
+  std::vector<host::Key> keys = {};  // one per frame, as --keys gives them
+  RECT overlay = kOverlayArea;       // the corner left to the overlay goldens
+
+  RunOptions Options() const {
+    RunOptions o = SteppedHeadless(name, step, dataDir);
+    o.keys = keys;
+    return o;
+  }
 };
 
 std::vector<GoldenCase> GoldenCases();

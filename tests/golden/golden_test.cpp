@@ -5,7 +5,9 @@
 // goldens hold black. The device gives the same bits on every machine and
 // thread count; the overlay's glyphs come from whatever font the machine
 // has, so the overlay has goldens of its own (expected/overlay/), checked
-// where the overlay font is the one recorded beside them.
+// where the overlay font is the one recorded beside them. Short runs with
+// keys show the learning controls; their overlay corner is the larger one
+// the controls' lines take (kControlsOverlayArea).
 //
 // A missing golden fails. On failure the actual frame, the golden and their
 // difference land in <build>/tests/golden/artefacts/. Goldens change only on
@@ -35,11 +37,11 @@ class Golden : public testing::TestWithParam<GoldenCase> {};
 
 TEST_P(Golden, FramesMatch) {
   const GoldenCase& c = GetParam();
-  std::unique_ptr<DemoFrame> form = c.make(SteppedHeadless(c.name, c.step, c.dataDir));
+  std::unique_ptr<DemoFrame> form = c.make(c.Options());
   ASSERT_TRUE(form->Start()) << form->FailureReason();
   for (int frame = 0; frame < c.frames; ++frame) {
     form->RunIteration();
-    const std::string verdict = CheckGolden(Stem(c.name, frame), CapturePicture(*form->Window()), kOverlayArea);
+    const std::string verdict = CheckGolden(Stem(c.name, frame), CapturePicture(*form->Window()), c.overlay);
     if (!verdict.empty()) ADD_FAILURE() << verdict;
   }
   form->Shutdown();
@@ -49,11 +51,11 @@ TEST_P(Golden, FramesMatch) {
 // status line), bit for bit, with the font the goldens were drawn with.
 TEST_P(Golden, OverlayMatches) {
   const GoldenCase& c = GetParam();
-  std::unique_ptr<DemoFrame> form = c.make(SteppedHeadless(c.name, c.step, c.dataDir));
+  std::unique_ptr<DemoFrame> form = c.make(c.Options());
   ASSERT_TRUE(form->Start()) << form->FailureReason();
   const FontRecord found = DescribeFont(form->FontInterface ? form->FontInterface->hFont() : nullptr);
   for (int frame = 0; frame < c.frames; ++frame) form->RunIteration();
-  const Picture overlay = CropPicture(CapturePicture(*form->Window()), kOverlayArea);
+  const Picture overlay = CropPicture(CapturePicture(*form->Window()), c.overlay);
   form->Shutdown();
   std::string error;
   if (UpdatingGoldens()) {

@@ -69,4 +69,52 @@ TEST(RealClock, StartsFromTheGivenReadingAndWraps) {
   host::UseRealClock();
 }
 
+// Playback control over a stepped wall clock of 40 ms per frame: the
+// programs' readings after each of ten frames, with a control applied
+// before the frame it names.
+TEST(PlaybackClock, PausesRunsAtSpeedAndJumpsOnlyWhenSet) {
+  struct Case {
+    const char* what;
+    int32_t start;
+    void (*control)(int frame);
+    int32_t readings[10];
+  } cases[] = {
+      {"untouched", 100, [](int) {}, {100, 140, 180, 220, 260, 300, 340, 380, 420, 460}},
+      {"paused at 2, resumed at 5", 0,
+       [](int f) { if (f == 2 || f == 5) host::PauseClock(!host::ClockPaused()); },
+       {0, 40, 80, 80, 80, 80, 120, 160, 200, 240}},
+      {"half speed from 3, no jump", 0, [](int f) { if (f == 3) host::SetClockSpeed(0.5); },
+       {0, 40, 80, 120, 140, 160, 180, 200, 220, 240}},
+      {"1/16: fractions add up, never jump back", 0, [](int f) { if (f == 0) host::SetClockSpeed(1.0 / 16); },
+       {0, 2, 5, 7, 10, 12, 15, 17, 20, 22}},
+      {"set while paused at 4, then resumed at 6", 0,
+       [](int f) {
+         if (f == 4) { host::PauseClock(true); host::SetProgramTick(1000); }
+         if (f == 6) host::PauseClock(false);
+       },
+       {0, 40, 80, 120, 1000, 1000, 1000, 1040, 1080, 1120}},
+      {"across the wrap at double speed", INT32_MAX - 50, [](int f) { if (f == 0) host::SetClockSpeed(2); },
+       {INT32_MAX - 50, INT32_MIN + 29, INT32_MIN + 109, INT32_MIN + 189, INT32_MIN + 269, INT32_MIN + 349,
+        INT32_MIN + 429, INT32_MIN + 509, INT32_MIN + 589, INT32_MIN + 669}},
+  };
+  for (const Case& c : cases) {
+    host::UseSteppedClock(c.start, 40);
+    for (int frame = 0; frame < 10; ++frame) {
+      c.control(frame);
+      EXPECT_EQ(GetTickCount(), c.readings[frame]) << c.what << ", frame " << frame;
+      host::AdvanceClock();
+    }
+  }
+  // Choosing a clock ends playback control; the wall clock never had any.
+  host::UseSteppedClock(0, 40);
+  host::AdvanceClock();
+  EXPECT_FALSE(host::ClockPaused());
+  EXPECT_EQ(host::ClockSpeed(), 1.0);
+  EXPECT_EQ(GetTickCount(), 40);
+  EXPECT_EQ(host::WallTick(), 40);
+  host::SetClockSpeed(0);  // not a speed: ignored
+  EXPECT_EQ(host::ClockSpeed(), 1.0);
+  host::UseRealClock();
+}
+
 }  // namespace

@@ -1,0 +1,34 @@
+// The file both animation writers end in, and their shared checks. Internal
+// to the host layer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/host/animation_writer.h"
+
+namespace host {
+
+// An open output file that reports the first failure of any write.
+class AnimationFile {
+ public:
+  ~AnimationFile();
+  bool Open(const std::string& path, std::string* error);
+  bool Write(const void* bytes, size_t size, std::string* error);
+  bool Close(std::string* error);  // flushes; false when anything was lost
+
+ private:
+  FILE* file_ = nullptr;
+  std::string path_;
+};
+
+// Milliseconds from `first` to `tick`, wrapping like the counter; false (with
+// `error`) when the clock ran backwards.
+bool TicksSince(int32_t first, int32_t tick, int64_t previous, int64_t* out, std::string* error);
+
+std::unique_ptr<AnimationWriter> MakeWebpWriter(std::unique_ptr<AnimationFile> file);
+std::unique_ptr<AnimationWriter> MakeGifWriter(std::unique_ptr<AnimationFile> file);
+
+}  // namespace host
