@@ -10,15 +10,8 @@
 
 namespace {
 
-RunOptions Headless(const char* dataDir = "") {
-  RunOptions o;
-  o.program = "bench";
-  o.headless = true;
-  o.stepped = true;
-  o.step = 16;
-  o.dataDir = dataDir;
-  return o;
-}
+// The programs' own --headless --step 16 [--data DIR].
+RunOptions Headless(const char* dataDir = "") { return SteppedHeadless("frame_bench", 16, dataDir); }
 
 template <class Program>
 void ProgramFrame(benchmark::State& state, const char* dataDir) {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "blend_tween/blend_vertex.h"
-#include "cube_tween/tween_frame.h"
+#include "tween/tween_frame.h"
 
 class BlendTween : public TweenFrame<BlendVertex> {
  public:

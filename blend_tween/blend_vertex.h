@@ -3,8 +3,8 @@
 // stride of 44 skips the colour.
 #pragma once
 
-#include "cube_tween/cube_shapes.h"
-#include "cube_tween/tween_vertex.h"
+#include "tween/cube_shapes.h"
+#include "tween/tween_vertex.h"
 
 struct BlendVertex : TweenVertex {
   D3DCOLORVALUE colour;

@@ -2,8 +2,8 @@
 // scene turns about the vertical axis.
 #pragma once
 
-#include "cube_tween/tween_frame.h"
-#include "cube_tween/tween_vertex.h"
+#include "tween/tween_frame.h"
+#include "tween/tween_vertex.h"
 
 class CubeTween : public TweenFrame<TweenVertex> {
  public:

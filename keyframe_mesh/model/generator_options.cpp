@@ -16,19 +16,17 @@ bool ParseCount(const char* text, uint32_t* out) {
 
 }  // namespace
 
-const char* GeneratorUsage() { return "usage: make_keyframe_model OUTDIR [--vertices N] [--preview FILE.png]"; }
+const char* GeneratorUsage() { return "usage: make_keyframe_model OUTDIR [--vertices N]"; }
 
 bool ParseGeneratorOptions(int argc, const char* const* argv, GeneratorOptions* out, std::string* error) {
   *out = GeneratorOptions{};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool takesValue = arg == "--vertices" || arg == "--preview";
+    const bool takesValue = arg == "--vertices";
     if (takesValue && i + 1 >= argc) return *error = arg + " needs a value", false;
     if (arg == "--vertices") {
       if (!ParseCount(argv[++i], &out->vertices))
         return *error = "--vertices wants a whole number from 1 to " + std::to_string(kMaxVertexCount), false;
-    } else if (arg == "--preview") {
-      out->previewPath = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       return *error = "unknown option " + arg, false;
     } else if (out->outputFolder.empty()) {

@@ -1,10 +1,10 @@
 // The generator's command line:
 //
-//   make_keyframe_model OUTDIR [--vertices N] [--preview FILE.png]
+//   make_keyframe_model OUTDIR [--vertices N]
 //
 // OUTDIR receives frame0.x ... frame3.x and the texture; --vertices asks for
-// a denser (or coarser) model of about N vertices; --preview also draws the
-// four poses into a PNG.
+// a denser (or coarser) model of about N vertices. To look at the model,
+// keyframe_mesh --data OUTDIR --headless --out DIR draws it.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@ constexpr uint32_t kMaxVertexCount = 20'000'000;
 struct GeneratorOptions {
   std::string outputFolder;
   uint32_t vertices = kDefaultVertexCount;
-  std::string previewPath;  // empty: no preview
 };
 
 // False with the reason in `error` for a missing folder, an unknown option,

@@ -3,10 +3,8 @@
 #include <cstdio>
 
 #include "keyframe_mesh/model/generator_options.h"
-#include "keyframe_mesh/model/image_files.h"
 #include "keyframe_mesh/model/model_check.h"
 #include "keyframe_mesh/model/model_files.h"
-#include "keyframe_mesh/model/preview.h"
 #include "keyframe_mesh/model/robot_texture.h"
 
 int main(int argc, char** argv) {
@@ -21,8 +19,7 @@ int main(int argc, char** argv) {
   for (const std::string& problem : problems) std::fprintf(stderr, "make_keyframe_model: %s\n", problem.c_str());
   if (!problems.empty()) return 1;
   const RgbImage texture = PaintRobotTexture();
-  if (!WriteModelFiles(model, texture, options.outputFolder, &error) ||
-      (!options.previewPath.empty() && !WritePng(options.previewPath, RenderPreview(model, texture), &error))) {
+  if (!WriteModelFiles(model, texture, options.outputFolder, &error)) {
     std::fprintf(stderr, "make_keyframe_model: %s\n", error.c_str());
     return 1;
   }

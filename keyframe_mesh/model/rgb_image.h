@@ -1,5 +1,5 @@
 // An 8-bit RGB picture in memory, rows top to bottom: the generator's
-// texture and preview before they are encoded (bmp_file.h, png_file.h).
+// texture before it is encoded (image_files.h).
 #pragma once
 
 #include <cstddef>

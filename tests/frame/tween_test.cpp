@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "blend_tween/blend_vertex.h"
-#include "cube_tween/cube_shapes.h"
-#include "cube_tween/ping_pong.h"
+#include "tween/cube_shapes.h"
+#include "tween/ping_pong.h"
 
 namespace {
 

@@ -105,24 +105,23 @@ struct CommandLine {
   std::vector<const char*> args;  // after the program name
   bool accepted;
   uint32_t vertices;
-  const char* preview;
 };
 
 const CommandLine kCommandLines[] = {
-    {"folder_only", {"out"}, true, kDefaultVertexCount, ""},
-    {"vertices", {"out", "--vertices", "200000"}, true, 200000, ""},
-    {"options_first", {"--vertices", "7", "--preview", "p.png", "out"}, true, 7, "p.png"},
-    {"largest_count", {"out", "--vertices", "20000000"}, true, kMaxVertexCount, ""},
-    {"no_folder", {"--vertices", "10"}, false, 0, ""},
-    {"two_folders", {"a", "b"}, false, 0, ""},
-    {"missing_count", {"out", "--vertices"}, false, 0, ""},
-    {"zero_count", {"out", "--vertices", "0"}, false, 0, ""},
-    {"count_too_large", {"out", "--vertices", "20000001"}, false, 0, ""},
-    {"count_with_junk", {"out", "--vertices", "12k"}, false, 0, ""},
-    {"negative_count", {"out", "--vertices", "-5"}, false, 0, ""},
-    {"count_overflowing", {"out", "--vertices", "99999999999999999999999"}, false, 0, ""},
-    {"unknown_option", {"out", "--fast"}, false, 0, ""},
-    {"missing_preview", {"out", "--preview"}, false, 0, ""},
+    {"folder_only", {"out"}, true, kDefaultVertexCount},
+    {"vertices", {"out", "--vertices", "200000"}, true, 200000},
+    {"options_first", {"--vertices", "7", "out"}, true, 7},
+    {"largest_count", {"out", "--vertices", "20000000"}, true, kMaxVertexCount},
+    {"no_folder", {"--vertices", "10"}, false, 0},
+    {"two_folders", {"a", "b"}, false, 0},
+    {"missing_count", {"out", "--vertices"}, false, 0},
+    {"zero_count", {"out", "--vertices", "0"}, false, 0},
+    {"count_too_large", {"out", "--vertices", "20000001"}, false, 0},
+    {"count_with_junk", {"out", "--vertices", "12k"}, false, 0},
+    {"negative_count", {"out", "--vertices", "-5"}, false, 0},
+    {"count_overflowing", {"out", "--vertices", "99999999999999999999999"}, false, 0},
+    {"unknown_option", {"out", "--fast"}, false, 0},
+    {"no_preview_option", {"out", "--preview", "p.png"}, false, 0},
 };
 
 class GeneratorCommandLine : public testing::TestWithParam<CommandLine> {};
@@ -139,7 +138,6 @@ TEST_P(GeneratorCommandLine, IsParsed) {
     return;
   }
   EXPECT_EQ(options.vertices, c.vertices);
-  EXPECT_EQ(options.previewPath, c.preview);
   EXPECT_FALSE(options.outputFolder.empty());
 }
 

@@ -1,4 +1,4 @@
-#include "cube_tween/ping_pong.h"
+#include "tween/ping_pong.h"
 
 void AdvanceTween(TweenState* s) {
   const int32_t now = GetTickCount();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "cube_tween/tween_vertex.h"
+#include "tween/tween_vertex.h"
 
 constexpr int kCubeVertexCount = 8;
 constexpr int kCubeIndexCount = 36;

@@ -9,10 +9,10 @@
 
 #include <cstring>
 
-#include "cube_tween/cube_shapes.h"
-#include "cube_tween/ping_pong.h"
 #include "frame/demo_frame.h"
 #include "frame/overlay_text.h"
+#include "tween/cube_shapes.h"
+#include "tween/ping_pong.h"
 
 template <class Vertex>
 class TweenFrame : public DemoFrame, public TweenState {

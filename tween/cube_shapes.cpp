@@ -1,4 +1,4 @@
-#include "cube_tween/cube_shapes.h"
+#include "tween/cube_shapes.h"
 
 const uint16_t kCubeIndices[kCubeIndexCount] = {
     0, 1, 2, 1, 3, 2,  // z = -1
