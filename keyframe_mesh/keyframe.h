@@ -35,5 +35,17 @@ struct KeyFrame {
 KeyFrame LoadKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, const std::string& path, const std::string& texturePrefix,
                       int32_t time, std::string* problem);
 
+// One pose per path, at times[i]: as LoadKeyFrame, but the mesh files are
+// read and parsed at the same time on the device's threads; the rest goes
+// in path order. `problems` gets one reason per pose.
+std::vector<KeyFrame> LoadKeyFrames(D3DX8* d3dx, Direct3DDevice8* device, const std::vector<std::string>& paths,
+                                    const std::string& texturePrefix, const std::vector<int32_t>& times,
+                                    std::vector<std::string>* problems);
+
+// The record with a mesh of its own (D3DXMesh::Clone), for blending into:
+// arrays copied, textures shared. Empty, with the reason, when the mesh
+// cannot be copied.
+KeyFrame WorkingCopy(const KeyFrame& frame, std::string* problem);
+
 // A keyframe the blend may use: it has a mesh and a snapshot of `vertexCount` vertices.
 bool IsComplete(const KeyFrame& frame, uint32_t vertexCount);

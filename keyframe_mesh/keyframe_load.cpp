@@ -17,19 +17,18 @@ std::string Hex(DWORD value) {
   return text;
 }
 
-}  // namespace
-
-KeyFrame LoadKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, const std::string& path, const std::string& texturePrefix,
-                      int32_t time, std::string* problem) {
+// What follows the mesh: materials, textures and the snapshot.
+KeyFrame CompleteKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, D3DX8::MeshFile& file, const std::string& path,
+                          const std::string& texturePrefix, int32_t time, std::string* problem) {
   KeyFrame frame;
   problem->clear();
-  Ref<D3DXBuffer> adjacency, materials;
-  if (FAILED(d3dx->LoadMeshFromX(path.c_str(), D3DXMESH_MANAGED, device, &adjacency, &materials,
-                                 &frame.MaterialCount, &frame.Mesh))) {
-    *problem = d3dx->LastError().empty() ? "cannot be loaded" : WithoutPath(d3dx->LastError(), path);
+  if (FAILED(file.result)) {
+    *problem = file.error.empty() ? "cannot be loaded" : WithoutPath(file.error, path);
     return KeyFrame{};
   }
-  adjacency.reset();
+  frame.Mesh = std::move(file.mesh);
+  frame.MaterialCount = file.materialCount;
+  const Ref<D3DXBuffer> materials = std::move(file.materials);
   if (!frame.Mesh) {
     *problem = "holds no mesh";
     return KeyFrame{};
@@ -71,6 +70,38 @@ KeyFrame LoadKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, const std::string& p
   }
   frame.Time = time;
   return frame;
+}
+
+}  // namespace
+
+std::vector<KeyFrame> LoadKeyFrames(D3DX8* d3dx, Direct3DDevice8* device, const std::vector<std::string>& paths,
+                                    const std::string& texturePrefix, const std::vector<int32_t>& times,
+                                    std::vector<std::string>* problems) {
+  std::vector<D3DX8::MeshFile> files;
+  d3dx->LoadMeshesFromX(paths, D3DXMESH_MANAGED, device, &files);
+  std::vector<KeyFrame> frames(paths.size());
+  problems->assign(paths.size(), std::string());
+  for (size_t i = 0; i < paths.size(); ++i)
+    frames[i] = CompleteKeyFrame(d3dx, device, files[i], paths[i], texturePrefix, times[i], &(*problems)[i]);
+  return frames;
+}
+
+KeyFrame LoadKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, const std::string& path, const std::string& texturePrefix,
+                      int32_t time, std::string* problem) {
+  std::vector<std::string> problems;
+  std::vector<KeyFrame> frames = LoadKeyFrames(d3dx, device, {path}, texturePrefix, {time}, &problems);
+  *problem = problems[0];
+  return std::move(frames[0]);
+}
+
+KeyFrame WorkingCopy(const KeyFrame& frame, std::string* problem) {
+  problem->clear();
+  KeyFrame copy = frame;
+  if (frame.Mesh && FAILED(frame.Mesh->Clone(&copy.Mesh))) {
+    *problem = "no room for the working copy of the mesh";
+    return KeyFrame{};
+  }
+  return copy;
 }
 
 bool IsComplete(const KeyFrame& frame, uint32_t vertexCount) {

@@ -48,27 +48,24 @@ void KeyframeMesh::Warn(const std::string& file, const std::string& why) const {
   std::fprintf(stderr, "%s: %s: %s\n", options_.program.c_str(), file.c_str(), why.c_str());
 }
 
-KeyFrame KeyframeMesh::LoadKeyFrame(const std::string& path, const std::string& prefix, int32_t time) {
-  std::string problem;
-  KeyFrame frame = ::LoadKeyFrame(D3DXObject.get(), Device.get(), path, prefix, time, &problem);
-  if (!problem.empty()) Warn(path, problem);
-  return frame;
-}
-
 void KeyframeMesh::StartClocks() {
   KeyFrameCount = 4;
   AnimationLength = 2500;
   AnimationStartTick = GetTickCount();
-  KeyFrames.assign(static_cast<size_t>(KeyFrameCount), KeyFrame{});
   const std::string dir = options_.dataDir.empty() ? host::ExecutableDirectory() : options_.dataDir;
   const std::string prefix = dir + host::PathSeparator;
   const std::vector<std::string> files = {prefix + "frame0.x", prefix + "frame1.x", prefix + "frame2.x",
                                           prefix + "frame3.x"};
-  KeyFrames[0] = LoadKeyFrame(files[0], prefix, 0);
-  KeyFrames[1] = LoadKeyFrame(files[1], prefix, RoundToInt(1.0 / 3.0 * AnimationLength));
-  KeyFrames[2] = LoadKeyFrame(files[2], prefix, RoundToInt(2.0 / 3.0 * AnimationLength));
-  KeyFrames[3] = LoadKeyFrame(files[3], prefix, AnimationLength);
-  WorkingFrame = LoadKeyFrame(files[0], prefix, 0);
+  const std::vector<int32_t> times = {0, RoundToInt(1.0 / 3.0 * AnimationLength),
+                                      RoundToInt(2.0 / 3.0 * AnimationLength), AnimationLength};
+  std::vector<std::string> problems;
+  KeyFrames = LoadKeyFrames(D3DXObject.get(), Device.get(), files, prefix, times, &problems);
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!problems[i].empty()) Warn(files[i], problems[i]);
+  // The working mesh starts as the first pose: a copy, not a second load.
+  std::string problem;
+  WorkingFrame = WorkingCopy(KeyFrames[0], &problem);
+  if (!problem.empty()) Warn(files[0], problem);
   ChooseUsableKeyFrames(files);
 }
 

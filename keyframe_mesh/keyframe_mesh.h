@@ -41,7 +41,6 @@ class KeyframeMesh : public DemoFrame {
   }
 
  private:
-  KeyFrame LoadKeyFrame(const std::string& path, const std::string& prefix, int32_t time);
   void ChooseUsableKeyFrames(const std::vector<std::string>& files);
   void Warn(const std::string& file, const std::string& why) const;
 

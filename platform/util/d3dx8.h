@@ -60,6 +60,10 @@ class D3DXMesh : public RefCounted {
   const std::vector<uint32_t>& Attributes() const { return attributes_; }  // per face, in face order
   Direct3DVertexBuffer8* VertexBuffer() const { return vertices_.get(); }
   Direct3DIndexBuffer8* IndexBuffer() const { return indices_.get(); }
+  // A mesh of its own with the same vertices, faces and subsets: writing
+  // one's vertex buffer leaves the other's alone. E_OUTOFMEMORY when the
+  // copies do not fit.
+  HRESULT Clone(Ref<D3DXMesh>* out) const;
 
  private:
   Ref<Direct3DDevice8> device_;
@@ -111,6 +115,19 @@ class D3DX8 : public RefCounted {
   HRESULT LoadMeshFromXInMemory(const void* data, size_t size, DWORD options, Direct3DDevice8* device,
                                 Ref<D3DXBuffer>* adjacency, Ref<D3DXBuffer>* materials, int32_t* materialCount,
                                 Ref<D3DXMesh>* out);
+  // Several files, each as LoadMeshFromX would load it: the files are read
+  // and parsed at the same time on the device's threads (RunJobs), then
+  // their meshes are made one after another, in path order, on the caller.
+  // Reasons go to each result's `error`, not to LastError().
+  struct MeshFile {
+    HRESULT result = D3D_OK;
+    std::string error;  // one line starting with the path, as LastError() gives it
+    Ref<D3DXBuffer> materials;
+    int32_t materialCount = 0;
+    Ref<D3DXMesh> mesh;
+  };
+  void LoadMeshesFromX(const std::vector<std::string>& paths, DWORD options, Direct3DDevice8* device,
+                       std::vector<MeshFile>* out);
   HRESULT BufferGetMaterial(D3DXBuffer* buffer, int32_t index, D3DMATERIAL8* out);
   // The texture name of material `index`; empty when it has none or the index is out of range.
   std::string BufferGetTextureName(D3DXBuffer* buffer, int32_t index);

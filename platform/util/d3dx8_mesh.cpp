@@ -16,38 +16,32 @@ Ref<D3DXBuffer> NoAdjacency(DWORD faces) {
   return b;
 }
 
-}  // namespace
+constexpr const char* kNoDevice = "no device or no mesh to receive";
 
-HRESULT D3DX8::LoadMeshFromX(const char* path, DWORD options, Direct3DDevice8* device, Ref<D3DXBuffer>* adjacency,
-                             Ref<D3DXBuffer>* materials, int32_t* materialCount, Ref<D3DXMesh>* out) {
+// Reads and parses a file (with `canMake` false, only reads it: there is
+// nowhere to put the mesh). The reason in `error` does not name the file.
+HRESULT ReadMeshFile(const char* path, bool canMake, XMesh* mesh, std::string* error) {
+  error->clear();
   std::vector<uint8_t> bytes;
-  const std::string name = path ? path : "(null)";
   switch (ReadWholeFile(path, kMaxXFileBytes, &bytes)) {
     case XFileStatus::kOk: break;
-    case XFileStatus::kNotFound: lastError_ = name + ": file not found"; return D3DXERR_FILENOTFOUND;
-    case XFileStatus::kTooLarge: lastError_ = name + ": file too large"; return D3DXERR_INVALIDDATA;
-    case XFileStatus::kReadError: lastError_ = name + ": cannot read the file"; return D3DXERR_INVALIDDATA;
+    case XFileStatus::kNotFound: *error = "file not found"; return D3DXERR_FILENOTFOUND;
+    case XFileStatus::kTooLarge: *error = "file too large"; return D3DXERR_INVALIDDATA;
+    case XFileStatus::kReadError: *error = "cannot read the file"; return D3DXERR_INVALIDDATA;
   }
-  const HRESULT hr =
-      LoadMeshFromXInMemory(bytes.data(), bytes.size(), options, device, adjacency, materials, materialCount, out);
-  if (FAILED(hr)) lastError_ = name + ": " + lastError_;
-  return hr;
-}
-
-// Options are not needed: buffers are always in memory and indices always 32-bit.
-HRESULT D3DX8::LoadMeshFromXInMemory(const void* data, size_t size, DWORD, Direct3DDevice8* device,
-                                     Ref<D3DXBuffer>* adjacency, Ref<D3DXBuffer>* materials, int32_t* materialCount,
-                                     Ref<D3DXMesh>* out) {
-  lastError_.clear();
-  if (!device || !out) {
-    lastError_ = "no device or no mesh to receive";
+  if (!canMake) {
+    *error = kNoDevice;
     return D3DERR_INVALIDCALL;
   }
-  XMesh mesh;
-  if (!ReadXMesh(data, size, &mesh, &lastError_)) return D3DXERR_INVALIDDATA;
+  return ReadXMesh(bytes.data(), bytes.size(), mesh, error) ? D3D_OK : D3DXERR_INVALIDDATA;
+}
+
+// Puts a parsed mesh into device buffers; its materials move to the buffer.
+HRESULT MakeMesh(XMesh& mesh, Direct3DDevice8* device, Ref<D3DXBuffer>* adjacency, Ref<D3DXBuffer>* materials,
+                 int32_t* materialCount, Ref<D3DXMesh>* out, std::string* error) {
   Ref<D3DXMesh> created;
   if (const HRESULT hr = CreateDeviceMesh(mesh, device, &created); FAILED(hr)) {
-    lastError_ = "the device refused the mesh's buffers";
+    *error = "the device refused the mesh's buffers";
     return hr;
   }
   if (materials) {
@@ -59,6 +53,52 @@ HRESULT D3DX8::LoadMeshFromXInMemory(const void* data, size_t size, DWORD, Direc
   if (adjacency) *adjacency = NoAdjacency(created->GetNumFaces());
   *out = created;
   return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT D3DX8::LoadMeshFromX(const char* path, DWORD, Direct3DDevice8* device, Ref<D3DXBuffer>* adjacency,
+                             Ref<D3DXBuffer>* materials, int32_t* materialCount, Ref<D3DXMesh>* out) {
+  XMesh mesh;
+  const std::string name = path ? path : "(null)";
+  HRESULT hr = ReadMeshFile(path, device && out, &mesh, &lastError_);
+  if (SUCCEEDED(hr)) hr = MakeMesh(mesh, device, adjacency, materials, materialCount, out, &lastError_);
+  if (FAILED(hr)) lastError_ = name + ": " + lastError_;
+  return hr;
+}
+
+// Options are not needed: buffers are always in memory and indices always 32-bit.
+HRESULT D3DX8::LoadMeshFromXInMemory(const void* data, size_t size, DWORD, Direct3DDevice8* device,
+                                     Ref<D3DXBuffer>* adjacency, Ref<D3DXBuffer>* materials, int32_t* materialCount,
+                                     Ref<D3DXMesh>* out) {
+  lastError_.clear();
+  if (!device || !out) {
+    lastError_ = kNoDevice;
+    return D3DERR_INVALIDCALL;
+  }
+  XMesh mesh;
+  if (!ReadXMesh(data, size, &mesh, &lastError_)) return D3DXERR_INVALIDDATA;
+  return MakeMesh(mesh, device, adjacency, materials, materialCount, out, &lastError_);
+}
+
+// Reading and parsing touch no device object, so the files go in parallel;
+// making the meshes does (references to the device), so it stays on the caller.
+void D3DX8::LoadMeshesFromX(const std::vector<std::string>& paths, DWORD, Direct3DDevice8* device,
+                            std::vector<MeshFile>* out) {
+  out->assign(paths.size(), MeshFile{});
+  std::vector<XMesh> meshes(paths.size());
+  auto read = [&](UINT i) { (*out)[i].result = ReadMeshFile(paths[i].c_str(), device, &meshes[i], &(*out)[i].error); };
+  if (device)
+    device->RunJobs(UINT(paths.size()), read);
+  else
+    for (UINT i = 0; i < paths.size(); ++i) read(i);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    MeshFile& file = (*out)[i];
+    if (SUCCEEDED(file.result))
+      file.result = MakeMesh(meshes[i], device, nullptr, &file.materials, &file.materialCount, &file.mesh, &file.error);
+    meshes[i] = XMesh{};  // each parsed copy goes as soon as the device holds it
+    if (FAILED(file.result)) file.error = paths[i] + ": " + file.error;
+  }
 }
 
 HRESULT D3DX8::BufferGetMaterial(D3DXBuffer* buffer, int32_t index, D3DMATERIAL8* out) {

@@ -2,6 +2,7 @@
 // index range, and the copies in and out of the mesh's vertex buffer.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 #include "platform/device/fvf.h"
@@ -67,6 +68,28 @@ D3DXMesh::D3DXMesh(Direct3DDevice8* device, DWORD fvf, UINT vertexCount, Ref<Dir
     s.vertexCount = last - s.vertexStart + 1;
     subsets_.push_back(s);
   }
+}
+
+// The faces are sorted already: the new mesh takes them as they are.
+HRESULT D3DXMesh::Clone(Ref<D3DXMesh>* out) const {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  try {
+    Ref<Direct3DVertexBuffer8> vertices;
+    Ref<Direct3DIndexBuffer8> indices;
+    if (vertices_) {
+      vertices = MakeRef<Direct3DVertexBuffer8>(UINT(0), vertices_->fvf);
+      vertices->bytes = vertices_->bytes;
+    }
+    if (indices_) {
+      indices = MakeRef<Direct3DIndexBuffer8>(UINT(0), indices_->format);
+      indices->bytes = indices_->bytes;
+    }
+    *out = MakeRef<D3DXMesh>(device_.get(), fvf_, vertexCount_, vertices, indices, attributes_);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return D3D_OK;
 }
 
 HRESULT D3DXMesh::DrawSubset(DWORD attribId) {

@@ -1,6 +1,8 @@
 // Loading one keyframe: the complete record and each way it stops short.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/device/d3d8.h"
 #include "keyframe_mesh/keyframe.h"
 #include "tests/keyframe/fixtures.h"
@@ -73,6 +75,78 @@ TEST_F(LoadKeyFrameTest, StopsShortAndSaysWhy) {
     EXPECT_EQ(problem.find(prefix_ + c.file), std::string::npos) << "the caller names the file: " << problem;
     EXPECT_FALSE(IsComplete(k, 4));
   }
+}
+
+bool SameVertices(const KeyFrame& a, const KeyFrame& b) {
+  return a.Vertices.size() == b.Vertices.size() &&
+         (a.Vertices.empty() || std::memcmp(a.Vertices.data(), b.Vertices.data(), a.Vertices.size() * sizeof(MeshVertex)) == 0);
+}
+
+// Read in parallel or one by one, each pose comes out the same, problems
+// included, in path order.
+TEST_F(LoadKeyFrameTest, PosesLoadedTogetherMatchOneByOne) {
+  fixtures::WriteFile(dir_ / "maps" / "tiny.bmp", fixtures::TinyBmp());
+  for (int i = 0; i < 6; ++i)
+    fixtures::WriteFile(dir_ / ("pose" + std::to_string(i) + ".x"), fixtures::QuadMesh("maps/tiny.bmp", float(i)));
+  fixtures::WriteFile(dir_ / "pose2.x", fixtures::QuadMesh("maps/missing.bmp"));
+  fixtures::WriteFile(dir_ / "pose4.x", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,9;; }\n");
+  std::vector<std::string> paths;
+  std::vector<int32_t> times;
+  for (int i = 0; i < 7; ++i) {  // pose6.x does not exist
+    paths.push_back(prefix_ + "pose" + std::to_string(i) + ".x");
+    times.push_back(100 * i);
+  }
+  ASSERT_EQ(device_->SetThreadCount(4), D3D_OK);
+  std::vector<std::string> problems;
+  const std::vector<KeyFrame> together = LoadKeyFrames(d3dx_.get(), device_.get(), paths, prefix_, times, &problems);
+  ASSERT_EQ(together.size(), paths.size());
+  ASSERT_EQ(problems.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::string problem;
+    const KeyFrame alone = LoadKeyFrame(d3dx_.get(), device_.get(), paths[i], prefix_, times[i], &problem);
+    EXPECT_EQ(problems[i], problem) << paths[i];
+    EXPECT_EQ(bool(together[i].Mesh), bool(alone.Mesh)) << paths[i];
+    EXPECT_EQ(together[i].MaterialCount, alone.MaterialCount) << paths[i];
+    EXPECT_EQ(together[i].Time, alone.Time) << paths[i];
+    EXPECT_TRUE(SameVertices(together[i], alone)) << paths[i];
+  }
+  EXPECT_TRUE(problems[0].empty() && problems[1].empty() && problems[3].empty() && problems[5].empty());
+  EXPECT_NE(problems[2].find("texture of material 0"), std::string::npos) << problems[2];
+  EXPECT_NE(problems[4].find("line 2: Mesh: face 0 index 9 out of range"), std::string::npos) << problems[4];
+  EXPECT_FALSE(problems[6].empty());
+  EXPECT_EQ(together[3].Vertices[0].y - together[1].Vertices[0].y, 2.0f) << "each pose from its own file";
+}
+
+// The working copy blends into a mesh of its own: the pose it came from keeps
+// its vertices; materials, subsets and textures are the same.
+TEST_F(LoadKeyFrameTest, WorkingCopyHasAMeshOfItsOwn) {
+  fixtures::WriteFile(dir_ / "pose.x", fixtures::QuadMesh("maps/tiny.bmp"));
+  fixtures::WriteFile(dir_ / "maps" / "tiny.bmp", fixtures::TinyBmp());
+  std::string problem;
+  const KeyFrame pose = Load("pose.x", 0, &problem);
+  ASSERT_TRUE(IsComplete(pose, 4)) << problem;
+  KeyFrame copy = WorkingCopy(pose, &problem);
+  EXPECT_EQ(problem, "");
+  ASSERT_TRUE(copy.Mesh);
+  EXPECT_NE(copy.Mesh.get(), pose.Mesh.get());
+  EXPECT_TRUE(IsComplete(copy, 4));
+  EXPECT_TRUE(SameVertices(copy, pose));
+  EXPECT_EQ(copy.Textures[0].get(), pose.Textures[0].get());
+  EXPECT_EQ(copy.Mesh->GetFVF(), pose.Mesh->GetFVF());
+  EXPECT_EQ(copy.Mesh->Attributes(), pose.Mesh->Attributes());
+  ASSERT_EQ(copy.Mesh->Subsets().size(), pose.Mesh->Subsets().size());
+  for (size_t i = 0; i < copy.Mesh->Subsets().size(); ++i) {
+    const D3DXMesh::Subset a = copy.Mesh->Subsets()[i], b = pose.Mesh->Subsets()[i];
+    EXPECT_TRUE(a.attribId == b.attribId && a.faceStart == b.faceStart && a.faceCount == b.faceCount &&
+                a.vertexStart == b.vertexStart && a.vertexCount == b.vertexCount);
+  }
+  EXPECT_EQ(copy.Mesh->IndexBuffer()->bytes, pose.Mesh->IndexBuffer()->bytes);
+  std::vector<MeshVertex> moved(4, MeshVertex{9, 9, 9, 0, 1, 0, 0, 0});
+  ASSERT_EQ(D3DXMeshVertexBuffer8SetData(copy.Mesh.get(), 0, int32_t(sizeof(MeshVertex) * 4), 0, moved.data()), 0);
+  MeshVertex first;
+  ASSERT_EQ(D3DXMeshVertexBuffer8GetData(pose.Mesh.get(), 0, sizeof first, 0, &first), 0);
+  EXPECT_EQ(std::memcmp(&first, &pose.Vertices[0], sizeof first), 0);
+  EXPECT_FALSE(WorkingCopy(KeyFrame{}, &problem).Mesh);
 }
 
 }  // namespace

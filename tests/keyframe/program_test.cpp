@@ -131,4 +131,28 @@ TEST(KeyframeProgram, IncompleteDataKeepsRunning) {
   }
 }
 
+// Every pose fails the same way: one warning per file, in pose order (the
+// files are read at once, reported in turn), frame0.x named once although
+// the working mesh is made from it too, then the reason the model stands.
+TEST(KeyframeProgram, WarningsComeOncePerPoseInOrder) {
+  const fs::path dir = CopyOfModel("keyframe_warnings");
+  fs::remove_all(dir / "textures");
+  KeyframeMesh form(Headless(dir.string()));
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(form.Start()) << form.FailureReason();
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  std::istringstream in(said);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("message box") == std::string::npos) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << said;
+  for (int i = 0; i < 4; ++i) {
+    const std::string file = (dir / ("frame" + std::to_string(i) + ".x")).string();
+    EXPECT_EQ(lines[size_t(i)].rfind("keyframe_mesh: " + file + ": texture of material 0", 0), 0u) << lines[size_t(i)];
+  }
+  EXPECT_NE(lines[4].find("fewer than two usable poses"), std::string::npos) << lines[4];
+  form.Shutdown();
+  fs::remove_all(dir);
+}
+
 }  // namespace
