@@ -4,12 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
-constexpr int kPaletteFloats = 24;
+// A palette matrix as seven rows of four floats: the 3x3 and the
+// translation (rows 0-3), then the normal matrix (rows 4-6); the fourth
+// float of each row is zero, so a whole row is one SSE register.
+constexpr int kPaletteFloats = 28;
 
 // The cofactor matrix of the upper 3x3, signed by the determinant.
-void NormalRows(const double* w, float* out) {
+void NormalRows(const double* w, float* out) {  // rows of 4, as in the palette
   auto a = [w](int i, int j) { return w[i * 4 + j]; };
   double m[9];
   for (int i = 0; i < 3; ++i)
@@ -18,13 +25,46 @@ void NormalRows(const double* w, float* out) {
       m[i * 3 + j] = a(i1, j1) * a(i2, j2) - a(i1, j2) * a(i2, j1);
     }
   const double det = a(0, 0) * m[0] + a(0, 1) * m[1] + a(0, 2) * m[2];
-  for (int k = 0; k < 9; ++k) out[k] = float(det < 0 ? -m[k] : m[k]);
+  for (int k = 0; k < 9; ++k) out[k / 3 * 4 + k % 3] = float(det < 0 ? -m[k] : m[k]);
 }
 
 struct SkinJob {
   const MeshSkin* skin;
   uint8_t* vertices;
 };
+
+
+// m = sum of weight[k] * palette[bone[k]], seven rows of four.
+inline void BlendPalette(const float* palette, const uint32_t* bone, const float* weight, uint32_t count, float* m) {
+#if defined(__SSE2__)
+  __m128 r[7];
+  for (__m128& x : r) x = _mm_setzero_ps();
+  for (uint32_t k = 0; k < count; ++k) {
+    const __m128 w = _mm_set1_ps(weight[k]);
+    const float* p = palette + size_t(bone[k]) * kPaletteFloats;
+    for (int i = 0; i < 7; ++i) r[i] = _mm_add_ps(r[i], _mm_mul_ps(w, _mm_loadu_ps(p + 4 * i)));
+  }
+  for (int i = 0; i < 7; ++i) _mm_store_ps(m + 4 * i, r[i]);
+#else
+  for (int i = 0; i < kPaletteFloats; ++i) m[i] = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const float* p = palette + size_t(bone[k]) * kPaletteFloats;
+    for (int i = 0; i < kPaletteFloats; ++i) m[i] += weight[k] * p[i];
+  }
+#endif
+}
+
+// out = v[0] * row0 + v[1] * row1 + v[2] * row2 (rows of four at m).
+inline void TransformRow(const float* m, const float* v, float* out) {
+#if defined(__SSE2__)
+  const __m128 x = _mm_mul_ps(_mm_set1_ps(v[0]), _mm_load_ps(m));
+  const __m128 y = _mm_mul_ps(_mm_set1_ps(v[1]), _mm_load_ps(m + 4));
+  const __m128 z = _mm_mul_ps(_mm_set1_ps(v[2]), _mm_load_ps(m + 8));
+  _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(x, y), z));
+#else
+  for (int j = 0; j < 4; ++j) out[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j];
+#endif
+}
 
 }  // namespace
 
@@ -86,8 +126,8 @@ void MeshSkin::BuildPalette(const ScenePose& pose) {
     if (e.hasOffset) MultiplyMatrices(e.offset, m, m);
     float* out = &palette_[i * kPaletteFloats];
     for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 3; ++c) out[r * 3 + c] = float(m[r * 4 + c]);
-    NormalRows(m, out + 12);
+      for (int c = 0; c < 3; ++c) out[r * 4 + c] = float(m[r * 4 + c]);
+    NormalRows(m, out + 16);
   }
 }
 
@@ -116,28 +156,25 @@ void MeshSkin::BindPose(const ScenePose& restPose, uint8_t* vertices, Direct3DDe
 }
 
 // Per vertex: the weighted sum of its palette matrices, then one transform
-// of the position and the normal. The 24-float blend is what vectorises.
+// of the position and the normal; each row of four floats is one register.
 void MeshSkin::SkinRange(uint32_t first, uint32_t end, uint8_t* vertices) const {
   const float* palette = palette_.data();
   for (uint32_t v = first; v < end; ++v) {
-    alignas(32) float m[kPaletteFloats] = {};
-    for (uint32_t k = start_[v]; k < start_[v + 1]; ++k) {
-      const float w = weight_[k];
-      const float* p = palette + size_t(bone_[k]) * kPaletteFloats;
-      for (int i = 0; i < kPaletteFloats; ++i) m[i] += w * p[i];
-    }
+    alignas(16) float m[kPaletteFloats];
+    BlendPalette(palette, &bone_[start_[v]], &weight_[start_[v]], start_[v + 1] - start_[v], m);
     const float* s = &positions_[size_t(v) * 3];
-    float out[6];
-    for (int j = 0; j < 3; ++j) out[j] = s[0] * m[j] + s[1] * m[3 + j] + s[2] * m[6 + j] + m[9 + j];
     uint8_t* dst = vertices + size_t(v) * stride_;
+    float out[4];
+    TransformRow(m, s, out);
+    out[0] += m[12], out[1] += m[13], out[2] += m[14];
     std::memcpy(dst, out, 12);
     if (!normals_) continue;
     const float* n = &normals_file_[size_t(v) * 3];
-    for (int j = 0; j < 3; ++j) out[3 + j] = n[0] * m[12 + j] + n[1] * m[15 + j] + n[2] * m[18 + j];
+    TransformRow(m + 16, n, out);
     const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    const float tlen = std::sqrt(out[3] * out[3] + out[4] * out[4] + out[5] * out[5]);
+    const float tlen = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
     const float scale = tlen > 0 ? len / tlen : 0.0f;
-    for (int j = 3; j < 6; ++j) out[j] *= scale;
-    std::memcpy(dst + 12, out + 3, 12);
+    for (int j = 0; j < 3; ++j) out[j] *= scale;
+    std::memcpy(dst + 12, out, 12);
   }
 }

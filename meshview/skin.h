@@ -56,7 +56,7 @@ class MeshSkin {
   uint32_t vertexCount_ = 0, stride_ = 0;
   bool normals_ = false;
   std::vector<Entry> entries_;
-  // 24 floats per palette matrix: 3x3 and translation (12), the normal matrix (9), padding.
+  // 28 floats per palette matrix: rows of four (skin.cpp).
   std::vector<float> palette_;
   // Per vertex, its influences: [start[v], start[v + 1]) into bone/weight.
   std::vector<uint32_t> start_, bone_;

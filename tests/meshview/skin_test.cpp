@@ -7,8 +7,11 @@
 
 #include "meshview/pose.h"
 #include "meshview/skin.h"
+#include "meshview/viewer.h"
 #include "platform/device/d3d8.h"
+#include "platform/host/window.h"
 #include "platform/util/xfile/x_file.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/corpus.h"
 
 namespace {
@@ -147,6 +150,40 @@ TEST(Skin, SameBitsOnAnyNumberOfThreads) {
   skin.Apply(pose, many.data(), device.get());
   EXPECT_EQ(one, many);
   EXPECT_NE(one, scene.mesh.vertices);
+}
+
+}  // namespace
+
+namespace {
+
+// A window's frame of a skinned model, overlay included: pose, skin on the
+// device's threads, draws, text and present allocate nothing once the set
+// has played through once.
+TEST(MeshviewFrame, AllocatesNothingOnceRunning) {
+  const std::filesystem::path file = test_support::CorpusDir() / "asp_BCN_Epileptic.X";
+  MC_REQUIRE_CORPUS_FILE(file);
+  ViewModel model;
+  std::string reason;
+  ASSERT_TRUE(LoadViewModel(file.string(), &model, &reason)) << reason;
+  host::WindowConfig config;
+  config.headless = true;
+  std::unique_ptr<host::Window> window = host::CreateWindow(config, &reason);
+  Viewer viewer(model);
+  ASSERT_TRUE(viewer.Start(window->Handle(), 320, 240, true, &reason)) << reason;
+  ViewCamera camera;
+  camera.Frame(model.box);
+  ViewState state;
+  state.set = 0;
+  // Once through the set first: the device's queues grow to the busiest frame's size and stay.
+  for (state.timeMs = 0; state.timeMs < model.pose->DurationMs(0); state.timeMs += 100) viewer.Draw(camera, state);
+  const long before = AllocationCount();
+  for (double t : {100.0, 900.0, 2500.0}) {
+    state.timeMs = t;
+    viewer.Draw(camera, state);
+  }
+  state.bindPose = true;
+  viewer.Draw(camera, state);
+  EXPECT_EQ(AllocationCount() - before, 0);
 }
 
 }  // namespace
