@@ -12,7 +12,7 @@ constexpr D3DCOLOR kOverlayColour = 0xFFFFCC00;
 struct Formats {
   DWORD colour, depth;
 };
-constexpr Formats kFormats[] = {{D3DFMT_X8R8G8B8, 77 /* D24X8 */}, {D3DFMT_R5G6B5, D3DFMT_D16}};
+constexpr Formats kFormats[] = {{D3DFMT_X8R8G8B8, D3DFMT_D24X8}, {D3DFMT_R5G6B5, D3DFMT_D16}};
 
 }  // namespace
 
@@ -69,7 +69,7 @@ void Viewer::SetState(const ViewCamera& camera, const ViewState& state) {
   d->SetRenderState(D3DRS_FILLMODE, state.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
   d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  d->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);  // refused until the device filters mip levels
+  d->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
   D3DMATRIX identity;
   D3DXMatrixIdentity(&identity);
   d->SetTransform(D3DTS_WORLD, identity);
@@ -91,11 +91,13 @@ void Viewer::Draw(const ViewCamera& camera, const ViewState& state) {
   d->BeginScene();
   SetState(camera, state);
   for (size_t i = 0; i < model_.materials.size(); ++i) {
+    d->SetRenderState(D3DRS_SPECULARENABLE, model_.materials[i].Power > 0 ? 1 : 0);
     d->SetMaterial(model_.materials[i]);
     d->SetTexture(0, drawn_.textures[i].get());
     drawn_.mesh->DrawSubset(DWORD(i));
   }
   d->SetTexture(0, nullptr);
+  d->SetRenderState(D3DRS_SPECULARENABLE, 0);
   if (font_) DrawOverlay(state);
   d->EndScene();
   d->Present(nullptr, nullptr, nullptr, nullptr);

@@ -7,9 +7,11 @@
 //
 // Render state: lighting when the mesh has normals (and the user has not
 // turned it off), a white directional headlight along the view, global
-// ambient 0x404040, each material with its ambient set to its diffuse,
-// textures filtered linearly with linear mipmaps, the platform's culling
-// and depth test; the background is 0x202020.
+// ambient 0x404040, each material with its ambient set to its diffuse and
+// specular on where its power is above 0, textures filtered linearly with
+// linear mipmaps, the platform's culling and depth test, an X8R8G8B8 back
+// buffer with a 24-bit depth buffer (5-6-5 and 16 bits where the device
+// offers no better); the background is 0x202020.
 #pragma once
 
 #include <string>

@@ -14,14 +14,14 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-Picture Render(ViewModel& model, host::Window& window, double timeMs) {
+Picture Render(ViewModel& model, host::Window& window, double timeMs, int set = 0) {
   Viewer viewer(model);
   std::string reason;
   EXPECT_TRUE(viewer.Start(window.Handle(), kWidth, kHeight, false, &reason)) << reason;
   ViewCamera camera;
   camera.Frame(model.box);
   ViewState state;
-  state.set = 0;
+  state.set = set;
   state.timeMs = timeMs;
   viewer.Draw(camera, state);
   return CapturePicture(window);
@@ -45,9 +45,7 @@ TEST(MeshviewGolden, SkinnedFigureAtThreeTimes) {
     frames[i] = Render(model, *window, times[i]);
     EXPECT_EQ(CheckGolden("meshview_skinned_" + std::to_string(i), frames[i], RECT{0, 0, 0, 0}), "");
   }
-  // 0x202020 as the back buffer holds it (5-6-5 until the device offers 8 bits a channel).
-  const uint32_t background = frames[0].pixels[0];
-  for (int shift : {0, 8, 16}) EXPECT_NEAR(int(background >> shift & 0xFF), 0x20, 2);
+  const uint32_t background = 0x202020;
   for (int a = 0; a < 3; ++a) {
     const int b = (a + 1) % 3;
     long changed = 0, changedBackground = 0;
@@ -64,6 +62,23 @@ TEST(MeshviewGolden, SkinnedFigureAtThreeTimes) {
   for (const Picture& f : frames)
     for (size_t corner : {size_t(0), size_t(kWidth - 1), f.pixels.size() - kWidth, f.pixels.size() - 1})
       EXPECT_EQ(f.pixels[corner], background);
+}
+
+// Textured, mipmapped and with specular materials: a model's bind pose as a
+// thumbnail shows it.
+TEST(MeshviewGolden, TexturedSpecularModel) {
+  const std::filesystem::path file = test_support::CorpusDir() / "dbp_ninja.X";
+  MC_REQUIRE_CORPUS_FILE(file);
+  ViewModel model;
+  std::string reason;
+  ASSERT_TRUE(LoadViewModel(file.string(), &model, &reason)) << reason;
+  ASSERT_TRUE(model.warnings.empty()) << model.warnings[0];  // its texture is found
+  host::WindowConfig config;
+  config.headless = true;
+  config.width = kWidth;
+  config.height = kHeight;
+  std::unique_ptr<host::Window> window = host::CreateWindow(config, &reason);
+  EXPECT_EQ(CheckGolden("meshview_textured", Render(model, *window, 0, -1), RECT{0, 0, 0, 0}), "");
 }
 
 }  // namespace
