@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/util/printable.h"
+
 namespace {
 
 constexpr float kPi = 3.1415927f;
@@ -17,7 +19,7 @@ DemoFrame::~DemoFrame() = default;
 
 int DemoFrame::Load() {
   if (!Start()) {
-    std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), failure_);
+    std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), Printable(failure_).c_str());
     Shutdown();
     return 1;
   }
@@ -30,6 +32,12 @@ int DemoFrame::Load() {
   if (options_.frames >= 0)
     std::printf("frames=%lld seconds=%.3f fps=%.1f\n", static_cast<long long>(frames), seconds,
                 seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+  if (framesNotWritten_ > 0) {
+    std::fprintf(stderr, "%s: %lld of %lld frames were not written; the first: %s\n", options_.program.c_str(),
+                 static_cast<long long>(framesNotWritten_), static_cast<long long>(frames),
+                 Printable(firstFrameError_).c_str());
+    return 1;
+  }
   return written ? 0 : 1;
 }
 

@@ -86,6 +86,9 @@ class DemoFrame {
   void RunIteration();
   void Shutdown();
   const char* FailureReason() const { return failure_; }
+  // Frames that --out could not write so far, and why the first one failed.
+  int64_t FramesNotWritten() const { return framesNotWritten_; }
+  const std::string& FirstFrameError() const { return firstFrameError_; }
   host::Window* Window() const { return window_.get(); }
 
   // Applies one key of the learning controls now. A loop iteration first
@@ -158,4 +161,6 @@ class DemoFrame {
   PlaybackHistory history_;
   bool wireframe_ = false;
   bool help_ = false;
+  std::string framePath_, frameError_, firstFrameError_;
+  int64_t framesNotWritten_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "frame/demo_frame.h"
 #include "frame/overlay_text.h"
 #include "platform/host/system.h"
+#include "platform/util/printable.h"
 
 void DemoFrame::RunIteration() {
   TakeKeys();
@@ -80,24 +81,28 @@ void DemoFrame::DrawFramesPerSecond() {
   DrawOverlayLine(text, 0, 20, 75);
 }
 
+// An animated picture stops at its first failure (it is one file). PNG
+// frames are each tried; failures are counted and the first reason kept for
+// the end of the run. The path reuses one string, so no frame allocates it.
 void DemoFrame::WriteFrame() {
-  if (frameWriteFailed_) return;
   if (animation_) {
+    if (frameWriteFailed_) return;
     std::string error;
     if (!animation_->AddFrame(window_->Surface(), window_->SurfaceWidth(), window_->SurfaceHeight(), host::WallTick(),
                               &error)) {
-      std::fprintf(stderr, "cannot write %s: %s\n", options_.outAnimation.c_str(), error.c_str());
+      std::fprintf(stderr, "cannot write %s: %s\n", Printable(options_.outAnimation).c_str(), Printable(error).c_str());
       frameWriteFailed_ = true;
     }
     return;
   }
   if (options_.outDir.empty()) return;
-  char path[4096];
-  std::snprintf(path, sizeof path, "%s/frame_%05lld.png", options_.outDir.c_str(), static_cast<long long>(iterations_));
-  std::string error;
-  if (!host::WritePng(path, window_->Surface(), window_->SurfaceWidth(), window_->SurfaceHeight(), &error)) {
-    // One complaint, not one per frame; the program keeps running.
-    std::fprintf(stderr, "cannot write frame %s: %s\n", path, error.c_str());
-    frameWriteFailed_ = true;
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(iterations_));
+  framePath_.assign(options_.outDir);
+  framePath_.append(name);
+  if (!host::WritePng(framePath_.c_str(), window_->Surface(), window_->SurfaceWidth(), window_->SurfaceHeight(),
+                      &frameError_)) {
+    if (framesNotWritten_ == 0) firstFrameError_ = frameError_;
+    ++framesNotWritten_;
   }
 }

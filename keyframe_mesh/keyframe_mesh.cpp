@@ -5,6 +5,7 @@
 
 #include "frame/overlay_text.h"
 #include "platform/host/system.h"
+#include "platform/util/printable.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ CameraSettings KeyframeMesh::Camera() const {
 }
 
 void KeyframeMesh::Warn(const std::string& file, const std::string& why) const {
-  std::fprintf(stderr, "%s: %s: %s\n", options_.program.c_str(), file.c_str(), why.c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", options_.program.c_str(), Printable(file).c_str(), Printable(why).c_str());
 }
 
 void KeyframeMesh::StartClocks() {

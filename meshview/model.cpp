@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/util/file_lookup.h"
+#include "platform/util/file_read.h"
 #include "platform/util/xfile/x_device_mesh.h"
 
 namespace {
@@ -60,7 +61,7 @@ bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason)
   const size_t slash = path.find_last_of('/');
   out->fileName = slash == std::string::npos ? path : path.substr(slash + 1);
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, &bytes, reason)) return false;
+  if (ReadWholeFile(path, &bytes, reason) != FileRead::kOk) return false;
   if (!ReadXScene(bytes.data(), bytes.size(), &out->scene, reason)) return false;
   out->warnings = out->scene.warnings;
   out->pose = std::make_unique<ScenePose>(out->scene);

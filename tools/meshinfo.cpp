@@ -1,19 +1,69 @@
 // meshinfo FILE.x: prints what the .x reader makes of a file, as key: value
 // lines. A file that cannot be loaded gives one line saying why (and where
 // reading stopped) on standard error and exit status 1; bad usage exits 2.
+// Names from the file are printed escaped, so a file cannot forge lines.
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/device/d3d8.h"
+#include "platform/util/file_read.h"
+#include "platform/util/memory_budget.h"
+#include "platform/util/printable.h"
 #include "platform/util/xfile/x_device_mesh.h"
-#include "platform/util/xfile/x_file.h"
 #include "platform/util/xfile/x_mesh.h"
 #include "platform/util/xfile/x_scene_view.h"
 
 namespace {
 
-constexpr size_t kMaxFileBytes = size_t(256) << 20;
+void PrintUsage(std::FILE* to) {
+  std::fprintf(to, "usage: meshinfo [--help] [--] FILE.x\n");
+}
+
+void PrintHelp() {
+  PrintUsage(stdout);
+  std::printf(
+      "\nTells whether a .x mesh file will load and how: format, vertex and triangle\n"
+      "counts, vertex format, bounding box, materials and subsets, one key: value\n"
+      "per line. Names from the file are printed with control bytes as \\xNN and\n"
+      "newlines as \\n.\n\n"
+      "Limits: only regular files are read, of at most %zu MiB. Everything the\n"
+      "reader builds from a file is charged against a memory budget of %llu times\n"
+      "the file's size (compressed files: before inflating) plus %llu MiB, and\n"
+      "never more than %llu GiB; a file that needs more is refused.\n\n"
+      "Exit status: 0 read, 1 refused (the reason on standard error), 2 bad usage.\n",
+      kMaxInputFileBytes >> 20, static_cast<unsigned long long>(MemoryBudget::kPerFileByte),
+      static_cast<unsigned long long>(MemoryBudget::kBaseBytes >> 20),
+      static_cast<unsigned long long>(MemoryBudget::kCeiling >> 30));
+}
+
+// The file argument; 0 and 2 are the exit statuses of --help and bad usage.
+int ParseArguments(int argc, char** argv, const char** path) {
+  *path = nullptr;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (options && (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"))) {
+      PrintHelp();
+      return 0;
+    }
+    if (options && !std::strcmp(arg, "--")) {
+      options = false;
+    } else if (options && arg[0] == '-' && arg[1] != '\0') {
+      std::fprintf(stderr, "meshinfo: unknown option '%s'; ", Printable(arg).c_str());
+      PrintUsage(stderr);
+      return 2;
+    } else if (*path || arg[0] == '\0') {
+      PrintUsage(stderr);
+      return 2;
+    } else {
+      *path = arg;
+    }
+  }
+  if (*path) return -1;
+  PrintUsage(stderr);
+  return 2;
+}
 
 void PrintBoundingBox(const XMesh& mesh) {
   float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
@@ -29,53 +79,57 @@ void PrintAnimation(const XScene& scene) {
   std::printf("animation sets: %zu\n", scene.sets.size());
   for (size_t i = 0; i < scene.sets.size(); ++i) {
     const XAnimationSet& set = scene.sets[i];
-    std::printf("animation %zu: name=%s keys=%u duration_ms=%g frames=%zu\n", i, set.name.c_str(), set.KeyCount(),
+    std::printf("animation %zu: name=%s keys=%u duration_ms=%g frames=%zu\n", i, Printable(set.name).c_str(), set.KeyCount(),
                 double(set.LastTick()) * 1000.0 / scene.ticksPerSecond, set.animations.size());
   }
   std::printf("bones: %u\n", scene.BoneCount());
 }
 
 int Fail(const char* path, const std::string& why) {
-  std::fprintf(stderr, "meshinfo: %s: %s\n", path, why.c_str());
+  std::fprintf(stderr, "meshinfo: %s: %s\n", Printable(path).c_str(), Printable(why).c_str());
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '\0') {
-    std::fprintf(stderr, "usage: meshinfo FILE.x\n");
-    return 2;
-  }
-  const char* path = argv[1];
-  std::vector<uint8_t> bytes;
-  switch (ReadWholeFile(path, kMaxFileBytes, &bytes)) {
-    case XFileStatus::kOk: break;
-    case XFileStatus::kNotFound: return Fail(path, "file not found");
-    case XFileStatus::kTooLarge: return Fail(path, "file too large");
-    case XFileStatus::kReadError: return Fail(path, "cannot read the file");
-  }
-  XScene scene;
-  std::string reason;
-  if (!ReadXScene(bytes.data(), bytes.size(), &scene, &reason)) return Fail(path, reason);
-  for (const std::string& warning : scene.warnings) std::fprintf(stderr, "meshinfo: %s: warning: %s\n", path, warning.c_str());
-  const XMesh& mesh = scene.mesh;
-  Ref<D3DXMesh> deviceMesh;
-  Ref<Direct3DDevice8> device = CreateOffscreenDevice(1, 1);  // the mesh only needs its buffers
-  if (!device || FAILED(CreateDeviceMesh(mesh, device.get(), &deviceMesh))) return Fail(path, "no device for the mesh");
-
+void PrintMesh(const XMesh& mesh, const D3DXMesh& deviceMesh) {
   std::printf("format: %s\nfloat_bits: %d\n", XFormatName(mesh.format), mesh.floatBits);
-  std::printf("vertices: %u\ntriangles: %u\n", deviceMesh->GetNumVertices(), deviceMesh->GetNumFaces());
-  std::printf("fvf: 0x%X\nsubsets: %zu\nmaterials: %zu\n", unsigned(mesh.fvf), deviceMesh->Subsets().size(),
+  std::printf("vertices: %u\ntriangles: %u\n", deviceMesh.GetNumVertices(), deviceMesh.GetNumFaces());
+  std::printf("fvf: 0x%X\nsubsets: %zu\nmaterials: %zu\n", unsigned(mesh.fvf), deviceMesh.Subsets().size(),
               mesh.materials.size());
   PrintBoundingBox(mesh);
   for (size_t i = 0; i < mesh.materials.size(); ++i) {
     const D3DCOLORVALUE& d = mesh.materials[i].material.Diffuse;
     std::printf("material %zu: diffuse=%g,%g,%g,%g texture=%s\n", i, d.r, d.g, d.b, d.a,
-                mesh.materials[i].texture.c_str());
+                Printable(mesh.materials[i].texture).c_str());
   }
-  for (const D3DXMesh::Subset& s : deviceMesh->Subsets())
+  for (const D3DXMesh::Subset& s : deviceMesh.Subsets())
     std::printf("subset %u: triangles=%u\n", s.attribId, s.faceCount);
+}
+
+void PrintReport(const XScene& scene, const D3DXMesh& deviceMesh) {
+  PrintMesh(scene.mesh, deviceMesh);
   PrintAnimation(scene);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* path = nullptr;
+  if (const int status = ParseArguments(argc, argv, &path); status >= 0) return status;
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (ReadWholeFile(path, &bytes, &reason) != FileRead::kOk) return Fail(path, reason);
+  XScene scene;
+  if (!ReadXScene(bytes.data(), bytes.size(), &scene, &reason)) return Fail(path, reason);
+  for (const std::string& warning : scene.warnings)
+    std::fprintf(stderr, "meshinfo: %s: warning: %s\n", Printable(path).c_str(), Printable(warning).c_str());
+  Ref<D3DXMesh> deviceMesh;
+  Ref<Direct3DDevice8> device = CreateOffscreenDevice(1, 1);  // the mesh only needs its buffers
+  try {
+    if (!device || FAILED(CreateDeviceMesh(scene.mesh, device.get(), &deviceMesh)))
+      return Fail(path, "no device for the mesh");
+  } catch (const std::bad_alloc&) {
+    return Fail(path, "out of memory putting the mesh into device buffers");
+  }
+  PrintReport(scene, *deviceMesh);
   return 0;
 }

@@ -1,13 +1,14 @@
 // D3DX8's mesh loading: a .x file read into memory, parsed by the .x reader
 // (xfile/), and put into device buffers; the material buffer accessors.
+#include <new>
+
 #include "platform/util/d3dx8.h"
+#include "platform/util/file_read.h"
+#include "platform/util/printable.h"
 #include "platform/util/xfile/x_device_mesh.h"
-#include "platform/util/xfile/x_file.h"
 #include "platform/util/xfile/x_mesh.h"
 
 namespace {
-
-constexpr size_t kMaxXFileBytes = size_t(256) << 20;
 
 // One adjacency entry per triangle edge; we report no neighbours.
 Ref<D3DXBuffer> NoAdjacency(DWORD faces) {
@@ -22,12 +23,15 @@ constexpr const char* kNoDevice = "no device or no mesh to receive";
 // nowhere to put the mesh). The reason in `error` does not name the file.
 HRESULT ReadMeshFile(const char* path, bool canMake, XMesh* mesh, std::string* error) {
   error->clear();
+  if (!path) {
+    *error = "no file name";
+    return D3DXERR_FILENOTFOUND;
+  }
   std::vector<uint8_t> bytes;
-  switch (ReadWholeFile(path, kMaxXFileBytes, &bytes)) {
-    case XFileStatus::kOk: break;
-    case XFileStatus::kNotFound: *error = "file not found"; return D3DXERR_FILENOTFOUND;
-    case XFileStatus::kTooLarge: *error = "file too large"; return D3DXERR_INVALIDDATA;
-    case XFileStatus::kReadError: *error = "cannot read the file"; return D3DXERR_INVALIDDATA;
+  switch (ReadWholeFile(path, &bytes, error)) {
+    case FileRead::kOk: break;
+    case FileRead::kMissing: return D3DXERR_FILENOTFOUND;
+    case FileRead::kRefused: return D3DXERR_INVALIDDATA;
   }
   if (!canMake) {
     *error = kNoDevice;
@@ -37,8 +41,8 @@ HRESULT ReadMeshFile(const char* path, bool canMake, XMesh* mesh, std::string* e
 }
 
 // Puts a parsed mesh into device buffers; its materials move to the buffer.
-HRESULT MakeMesh(XMesh& mesh, Direct3DDevice8* device, Ref<D3DXBuffer>* adjacency, Ref<D3DXBuffer>* materials,
-                 int32_t* materialCount, Ref<D3DXMesh>* out, std::string* error) {
+HRESULT MakeMeshWithin(XMesh& mesh, Direct3DDevice8* device, Ref<D3DXBuffer>* adjacency, Ref<D3DXBuffer>* materials,
+                       int32_t* materialCount, Ref<D3DXMesh>* out, std::string* error) {
   Ref<D3DXMesh> created;
   if (const HRESULT hr = CreateDeviceMesh(mesh, device, &created); FAILED(hr)) {
     *error = "the device refused the mesh's buffers";
@@ -55,12 +59,24 @@ HRESULT MakeMesh(XMesh& mesh, Direct3DDevice8* device, Ref<D3DXBuffer>* adjacenc
   return D3D_OK;
 }
 
+// The reader refuses what passes its budget; the device's copies of a mesh
+// it accepted may still not fit, and that is a failure too, not an abort.
+HRESULT MakeMesh(XMesh& mesh, Direct3DDevice8* device, Ref<D3DXBuffer>* adjacency, Ref<D3DXBuffer>* materials,
+                 int32_t* materialCount, Ref<D3DXMesh>* out, std::string* error) {
+  try {
+    return MakeMeshWithin(mesh, device, adjacency, materials, materialCount, out, error);
+  } catch (const std::bad_alloc&) {
+    *error = "out of memory putting the mesh into device buffers";
+    return E_OUTOFMEMORY;
+  }
+}
+
 }  // namespace
 
 HRESULT D3DX8::LoadMeshFromX(const char* path, DWORD, Direct3DDevice8* device, Ref<D3DXBuffer>* adjacency,
                              Ref<D3DXBuffer>* materials, int32_t* materialCount, Ref<D3DXMesh>* out) {
   XMesh mesh;
-  const std::string name = path ? path : "(null)";
+  const std::string name = path ? Printable(path) : "(null)";
   HRESULT hr = ReadMeshFile(path, device && out, &mesh, &lastError_);
   if (SUCCEEDED(hr)) hr = MakeMesh(mesh, device, adjacency, materials, materialCount, out, &lastError_);
   if (FAILED(hr)) lastError_ = name + ": " + lastError_;
@@ -97,7 +113,7 @@ void D3DX8::LoadMeshesFromX(const std::vector<std::string>& paths, DWORD, Direct
     if (SUCCEEDED(file.result))
       file.result = MakeMesh(meshes[i], device, nullptr, &file.materials, &file.materialCount, &file.mesh, &file.error);
     meshes[i] = XMesh{};  // each parsed copy goes as soon as the device holds it
-    if (FAILED(file.result)) file.error = paths[i] + ": " + file.error;
+    if (FAILED(file.result)) file.error = Printable(paths[i]) + ": " + file.error;
   }
 }
 

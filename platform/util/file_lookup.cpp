@@ -1,12 +1,11 @@
-// FindFile's walk over the directory tree and ReadFileBytes.
+// FindFile's walk over the directory tree.
 #include "platform/util/file_lookup.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -101,25 +100,4 @@ bool FindTextureFile(const std::string& modelDirectory, const std::string& name,
   const size_t slash = name.find_last_of("/\\");
   const std::string file = name.substr(slash + 1);
   return !file.empty() && FindFile(Join(modelDirectory, file), found);
-}
-
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(path, ec);
-  if (!file || ec) {
-    *error = "cannot open '" + path + "'";
-    return false;
-  }
-  if (size > kMaxFileBytes) {
-    *error = "'" + path + "' is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-    return false;
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    *error = "cannot read '" + path + "'";
-    return false;
-  }
-  *out = std::move(bytes);
-  return true;
 }

@@ -2,7 +2,7 @@
 // file system with '\' between directories.
 //
 //   std::string real;
-//   if (FindFile("textures\\Skin.BMP", &real)) ReadFileBytes(real, &bytes, &why);
+//   if (FindFile("textures\\Skin.BMP", &real)) ReadWholeFile(real, &bytes, &why);  // file_read.h
 //
 // FindFile takes the path as given when it exists; otherwise it reads every
 // '\' as '/' and walks the path one directory level at a time, taking the
@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-constexpr size_t kMaxFileBytes = size_t(512) << 20;
-
 // True, with the path that exists in `found`, when a regular file matches.
 bool FindFile(const std::string& path, std::string* found);
 
@@ -26,7 +24,3 @@ bool FindFile(const std::string& path, std::string* found);
 // as it is when it exists, and otherwise looked for by its file name beside
 // the model.
 bool FindTextureFile(const std::string& modelDirectory, const std::string& name, std::string* found);
-
-// The whole file; false with the reason when it cannot be read or is larger
-// than kMaxFileBytes.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out, std::string* error);

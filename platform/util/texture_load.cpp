@@ -1,9 +1,36 @@
 // D3DX8::CreateTextureFromFileEx: find the file, read it, decode it, build
 // the mip chain. Each step's failure keeps its own code and reason.
+#include <new>
+
 #include "platform/util/d3dx8.h"
 #include "platform/util/file_lookup.h"
+#include "platform/util/file_read.h"
 #include "platform/util/image.h"
+#include "platform/util/printable.h"
 #include "platform/util/texture_build.h"
+
+namespace {
+
+// Built by appending: GCC 12 warns falsely about "'" + std::string.
+std::string Quoted(const std::string& name) {
+  std::string s(1, '\'');
+  s += Printable(name);
+  s += '\'';
+  return s;
+}
+
+// The decoded image as a texture; the reason in `error` on failure.
+HRESULT DecodeAndBuild(const std::vector<uint8_t>& bytes, const TextureRequest& request, Ref<Direct3DTexture8>* out,
+                       std::string* error) {
+  Image image;
+  if (!DecodeImage(bytes.data(), bytes.size(), &image, error)) return D3DXERR_INVALIDDATA;
+  Ref<Direct3DTexture8> texture = MakeRef<Direct3DTexture8>();
+  if (const HRESULT hr = BuildTexture(image, request, texture.get(), error); FAILED(hr)) return hr;
+  *out = std::move(texture);
+  return D3D_OK;
+}
+
+}  // namespace
 
 // Usage and pool change nothing for a texture in memory; there is no source
 // information record or palette to fill.
@@ -15,19 +42,19 @@ HRESULT D3DX8::CreateTextureFromFileEx(Direct3DDevice8* device, const char* path
     lastError_ = "CreateTextureFromFileEx needs a device, a path and somewhere to put the texture";
     return D3DERR_INVALIDCALL;
   }
+  // A path that names something other than a regular file gets the reader's reason.
   std::string found;
-  if (!FindFile(path, &found)) {
-    lastError_ = std::string("texture file not found: '") + path + "'";
-    return D3DXERR_FILENOTFOUND;
-  }
+  if (!FindFile(path, &found)) found = path;
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(found, &bytes, &lastError_)) return D3DXERR_FILENOTFOUND;
-
-  Image image;
   std::string why;
-  if (!DecodeImage(bytes.data(), bytes.size(), &image, &why)) {
-    lastError_ = "'" + found + "': " + why;
-    return D3DXERR_INVALIDDATA;
+  switch (ReadWholeFile(found, &bytes, &why)) {
+    case FileRead::kOk: break;
+    case FileRead::kMissing:
+      lastError_ = "texture file not found: " + Quoted(path);
+      return D3DXERR_FILENOTFOUND;
+    case FileRead::kRefused:
+      lastError_ = Quoted(found) + ": " + why;
+      return D3DXERR_FILENOTFOUND;
   }
   TextureRequest request;
   request.width = width;
@@ -37,12 +64,16 @@ HRESULT D3DX8::CreateTextureFromFileEx(Direct3DDevice8* device, const char* path
   request.filter = filter;
   request.mipFilter = mipFilter;
   request.colorKey = colorKey;
-  Ref<Direct3DTexture8> texture = MakeRef<Direct3DTexture8>();
-  if (const HRESULT hr = BuildTexture(image, request, texture.get(), &why); FAILED(hr)) {
-    lastError_ = "'" + found + "': " + why;
+  HRESULT hr = E_OUTOFMEMORY;
+  try {
+    hr = DecodeAndBuild(bytes, request, out, &why);
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+  }
+  if (FAILED(hr)) {
+    lastError_ = Quoted(found) + ": " + why;
     return hr;
   }
-  *out = std::move(texture);
   lastError_.clear();
   return D3D_OK;
 }

@@ -76,16 +76,4 @@ TEST(FindTextureFile, AbsoluteNamesFromElsewhereFallBackToTheFileBesideTheModel)
   }
 }
 
-TEST(ReadFileBytes, ReadsAllOrSaysWhy) {
-  ScratchDir dir;
-  WriteFile(dir / "three", {7, 8, 9});
-  std::vector<uint8_t> bytes;
-  std::string why;
-  ASSERT_TRUE(ReadFileBytes(dir / "three", &bytes, &why)) << why;
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{7, 8, 9}));
-  EXPECT_FALSE(ReadFileBytes(dir / "absent", &bytes, &why));
-  EXPECT_NE(why.find("absent"), std::string::npos);
-  EXPECT_FALSE(ReadFileBytes(dir.path().string(), &bytes, &why));
-}
-
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(TextureLoad, FailuresSayWhy) {
   WriteFile(dir_ / "junk.bmp", {'B', 'M', 1, 2, 3, 4, 5});
   const struct { const char* name; std::string path; HRESULT code; const char* reasonMentions; } cases[] = {
       {"missing file", dir_ / "nowhere\\none.bmp", D3DXERR_FILENOTFOUND, "nowhere\\none.bmp"},
-      {"a directory", dir_.path().string(), D3DXERR_FILENOTFOUND, "not found"},
+      {"a directory", dir_.path().string(), D3DXERR_FILENOTFOUND, "is a directory"},
       {"undecodable", dir_ / "junk.bmp", D3DXERR_INVALIDDATA, "junk.bmp"},
   };
   for (const auto& c : cases) {

@@ -10,7 +10,7 @@
 #include "meshview/viewer.h"
 #include "platform/device/d3d8.h"
 #include "platform/host/window.h"
-#include "platform/util/xfile/x_file.h"
+#include "platform/util/file_read.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/corpus.h"
 
@@ -135,7 +135,8 @@ TEST(Skin, SameBitsOnAnyNumberOfThreads) {
   const std::filesystem::path file = test_support::CorpusDir() / "asp_BCN_Epileptic.X";
   MC_REQUIRE_CORPUS_FILE(file);
   std::vector<uint8_t> bytes;
-  ASSERT_EQ(ReadWholeFile(file.c_str(), size_t(64) << 20, &bytes), XFileStatus::kOk);
+  std::string why;
+  ASSERT_EQ(ReadWholeFile(file, &bytes, &why), FileRead::kOk) << why;
   XScene scene;
   std::string reason;
   ASSERT_TRUE(ReadXScene(bytes.data(), bytes.size(), &scene, &reason)) << reason;

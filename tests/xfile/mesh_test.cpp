@@ -203,7 +203,7 @@ TEST(D3DX8Mesh, FailuresGiveCodesAndOneLineReasons) {
 
   EXPECT_EQ(d3dx->LoadMeshFromX("/nonexistent/frame0.x", 0, device.get(), nullptr, nullptr, nullptr, &mesh),
             D3DXERR_FILENOTFOUND);
-  EXPECT_EQ(d3dx->LastError(), "/nonexistent/frame0.x: file not found");
+  EXPECT_EQ(d3dx->LastError(), "/nonexistent/frame0.x: No such file or directory");
   EXPECT_EQ(d3dx->LoadMeshFromXInMemory(bad.data(), bad.size(), 0, nullptr, nullptr, nullptr, nullptr, &mesh),
             D3DERR_INVALIDCALL);
 

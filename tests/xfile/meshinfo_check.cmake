@@ -50,4 +50,4 @@ expect_text("broken.x: line 3: Mesh: face 0 index 7 out of range (3 vertices)" "
 
 execute_process(COMMAND ${MESHINFO} RESULT_VARIABLE rc ERROR_VARIABLE err)
 expect_exit(2 "${rc}" "without arguments")
-expect_text("usage: meshinfo FILE.x" "${err}")
+expect_text("usage: meshinfo" "${err}")

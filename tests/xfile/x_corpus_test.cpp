@@ -14,7 +14,7 @@
 #include "platform/device/d3d8.h"
 #include "platform/util/d3dx8.h"
 #include "tests/support/corpus.h"
-#include "platform/util/xfile/x_file.h"
+#include "platform/util/file_read.h"
 #include "tests/xfile/x_test_util.h"
 
 namespace {
@@ -84,7 +84,8 @@ TEST_P(XCorpus, LoadsWithExpectedCountsOrFailsWithReason) {
   const std::string path = (test_support::CorpusDir() / row.file).string();
   MC_REQUIRE_CORPUS_FILE(path);
   std::vector<uint8_t> bytes;
-  ASSERT_EQ(ReadWholeFile(path.c_str(), size_t(1) << 30, &bytes), XFileStatus::kOk) << path;
+  std::string why;
+  ASSERT_EQ(ReadWholeFile(path, &bytes, &why), FileRead::kOk) << path << ": " << why;
 
   XMesh mesh;
   std::string reason;

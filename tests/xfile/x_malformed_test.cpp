@@ -29,12 +29,13 @@ std::string WithU32(std::string s, size_t at, uint32_t v) {
   return s;
 }
 
-// A top-level mesh of 1000 vertices that a frame names 300 times.
+// A top-level mesh of 1000 vertices that a frame names 3000 times: 3 million
+// vertices from 45 KB, more than the file's memory budget.
 std::string ManyReferences() {
   std::string s = "\nMesh Big { 1000;";
   for (int i = 0; i < 1000; ++i) s += " 0;0;0;,";
   s += "; 1; 3;0,1,2;; }\nFrame {";
-  for (int i = 0; i < 300; ++i) s += " { Big }";
+  for (int i = 0; i < 3000; ++i) s += " { Big }";
   return Text(s + " }");
 }
 
@@ -99,7 +100,7 @@ std::vector<BadCase> BadCases() {
        Text(std::string(kTri) + "MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n"
                                 "TextureFilename { \"" + std::string(1100, 'a') + "\"; } } } }"),
        "line 6", "texture name longer than 1024"},
-      {"MeshNamedTooOften", ManyReferences(), "line 2", "named by reference too often"},
+      {"MeshNamedTooOften", ManyReferences(), "line 2", "the file needs more memory than its limit of"},
       {"BadNumber", Text("\nMesh { 3; 0;0;0;, 1.2.3;0;0;, 0;1;0;; 1; 3;0,1,2;; }"), "line 2", "bad number '1.2.3'"},
       {"StringWhereNumberExpected", Text("\nMesh { 1; \"x\"; 0; 0; 0; }"), "line 2", "found a string"},
       {"UnterminatedString", Text("\nMesh { \"abc }"), "line 2", "unterminated string"},
@@ -117,7 +118,7 @@ std::vector<BadCase> BadCases() {
       {"BinaryUnknownToken", unknownToken.File(), "byte 26", "unknown token 99"},
       {"BinaryListBeyondData", longList.File(), "byte 28", "list of 268435455 values runs past"},
       {"BinaryNameBeyondData", longName.File(), "byte 16", "runs past the end"},
-      {"BinaryNameWithControlBytes", controlName.File(), "byte 37", "expected '{' after Bad?Type"},
+      {"BinaryNameWithControlBytes", controlName.File(), "byte 37", "expected '{' after Bad\\nType"},
       {"BinaryHalfToken", XBinWriter().Raw("\x01").File(), "byte 16", "inside a token"},
       {"ZipAbsurdSize", WithU32(zip, 16, 0xFFFFFFFFu), "byte 16", "bad inflated size"},
       {"ZipSizeBelowHeader", WithU32(zip, 16, 3), "byte 16", "bad inflated size"},

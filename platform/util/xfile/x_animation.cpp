@@ -31,6 +31,11 @@ bool ReadKeyType(XValueReader& r, XKeyType* out) {
   return r.Fail(text);
 }
 
+bool Refuse(XLexer& lexer, const XNode& node, const MemoryBudget& budget, std::string* reason) {
+  *reason = lexer.Where(node.pos) + ": " + node.type + ": " + budget.Refusal();
+  return false;
+}
+
 void SortByTime(XAnimationKey* key) {
   const size_t n = key->times.size(), each = size_t(XAnimationKey::ValuesPerKey(key->type));
   std::vector<uint32_t> order(n);
@@ -47,12 +52,15 @@ void SortByTime(XAnimationKey* key) {
   key->values.swap(values);
 }
 
-bool ReadKey(XLexer& lexer, const XNode& node, XAnimationKey* out, std::string* reason) {
+// The keys, and the sort's working space (as much again, and an order), are charged first.
+bool ReadKey(XLexer& lexer, const XNode& node, MemoryBudget& budget, XAnimationKey* out, std::string* reason) {
   XValueReader r(lexer, node, reason);
   uint32_t count = 0;
   if (!ReadKeyType(r, &out->type)) return false;
   const uint32_t each = uint32_t(XAnimationKey::ValuesPerKey(out->type));
   if (!r.Count(&count, 2 + each, "keys")) return false;
+  const uint64_t keyBytes = 4 + 4 * uint64_t(each), sortBytes = uint64_t(count) * (keyBytes + 4);
+  if (!budget.TakeArray(count, keyBytes) || !budget.Take(sortBytes)) return r.Fail(budget.Refusal());
   out->times.resize(count);
   out->values.resize(size_t(count) * each);
   for (uint32_t k = 0; k < count; ++k) {
@@ -68,6 +76,7 @@ bool ReadKey(XLexer& lexer, const XNode& node, XAnimationKey* out, std::string* 
     }
   }
   SortByTime(out);
+  budget.Give(sortBytes);
   return true;
 }
 
@@ -80,8 +89,8 @@ bool ReadOptions(XLexer& lexer, const XNode& node, XAnimation* out, std::string*
   return true;
 }
 
-bool ReadAnimation(XLexer& lexer, const XTree& tree, const XNode& node, const XFrameNames& frames, XAnimation* out,
-                   std::string* reason) {
+bool ReadAnimation(XLexer& lexer, const XTree& tree, const XNode& node, const XFrameNames& frames,
+                   MemoryBudget& budget, XAnimation* out, std::string* reason) {
   out->name = node.name;
   std::string nested;
   for (const XChild& c : node.children) {
@@ -93,8 +102,9 @@ bool ReadAnimation(XLexer& lexer, const XTree& tree, const XNode& node, const XF
     if (child.kind == XKind::kFrame && nested.empty()) nested = child.name;
     if (child.kind == XKind::kAnimationOptions && !ReadOptions(lexer, child, out, reason)) return false;
     if (child.kind != XKind::kAnimationKey) continue;
+    if (!budget.Grow(&out->keys, 1)) return Refuse(lexer, child, budget, reason);
     out->keys.emplace_back();
-    if (!ReadKey(lexer, child, &out->keys.back(), reason)) return false;
+    if (!ReadKey(lexer, child, budget, &out->keys.back(), reason)) return false;
   }
   if (out->target.empty()) out->target = nested;
   const auto found = frames.find(out->target);
@@ -102,14 +112,15 @@ bool ReadAnimation(XLexer& lexer, const XTree& tree, const XNode& node, const XF
   return true;
 }
 
-bool ReadSet(XLexer& lexer, const XTree& tree, const XNode& node, const XFrameNames& frames, XAnimationSet* out,
-             std::string* reason) {
+bool ReadSet(XLexer& lexer, const XTree& tree, const XNode& node, const XFrameNames& frames, MemoryBudget& budget,
+             XAnimationSet* out, std::string* reason) {
   out->name = node.name;
   for (const XChild& c : node.children) {
     if (c.node < 0 || tree.nodes[size_t(c.node)].kind != XKind::kAnimation) continue;
+    const XNode& child = tree.nodes[size_t(c.node)];
+    if (!budget.Grow(&out->animations, 1)) return Refuse(lexer, child, budget, reason);
     out->animations.emplace_back();
-    if (!ReadAnimation(lexer, tree, tree.nodes[size_t(c.node)], frames, &out->animations.back(), reason))
-      return false;
+    if (!ReadAnimation(lexer, tree, child, frames, budget, &out->animations.back(), reason)) return false;
   }
   return true;
 }
@@ -132,14 +143,16 @@ bool ReadTicks(XLexer& lexer, const XNode& node, XScene* out, std::string* reaso
 
 }  // namespace
 
-bool ReadXAnimations(XLexer& lexer, const XTree& tree, const XFrameNames& frames, XScene* out, std::string* reason) {
+bool ReadXAnimations(XLexer& lexer, const XTree& tree, const XFrameNames& frames, MemoryBudget& budget, XScene* out,
+                     std::string* reason) {
   for (uint32_t root : tree.roots) {
     const XNode& node = tree.nodes[root];
     if (node.kind == XKind::kAnimTicksPerSecond && !out->ticksGiven && !ReadTicks(lexer, node, out, reason))
       return false;
     if (node.kind != XKind::kAnimationSet) continue;
+    if (!budget.Grow(&out->sets, 1)) return Refuse(lexer, node, budget, reason);
     out->sets.emplace_back();
-    if (!ReadSet(lexer, tree, node, frames, &out->sets.back(), reason)) return false;
+    if (!ReadSet(lexer, tree, node, frames, budget, &out->sets.back(), reason)) return false;
   }
   return true;
 }

@@ -46,7 +46,7 @@ class Inflater {
 // Inflates the block at `*pos` onto the end of `out`. Empty on success,
 // else the reason (with its offset in the file).
 std::string NextBlock(const uint8_t* data, size_t size, size_t fileOffset, uint32_t total, Inflater& inflater,
-                      size_t* pos, std::vector<uint8_t>* out) {
+                      MemoryBudget& budget, size_t* pos, std::vector<uint8_t>* out) {
   const size_t at = fileOffset + *pos;
   if (size - *pos < kBlockHeader + 2) return At(at, "file ends inside a compressed block header");
   const uint32_t inflated = ReadU16(data + *pos), packed = ReadU16(data + *pos + 2);
@@ -58,6 +58,7 @@ std::string NextBlock(const uint8_t* data, size_t size, size_t fileOffset, uint3
   const size_t produced = out->size();
   if (inflated > total - produced)
     return At(at, "blocks inflate to more than the " + std::to_string(total) + " bytes announced");
+  if (!budget.Grow(out, inflated)) return At(at, "inflating: " + budget.Refusal());
   out->resize(produced + inflated);
   if (const char* error = inflater.Block(body + 2, packed - 2, out->data() + produced, inflated,
                                          std::min(produced, kWindow)))
@@ -68,8 +69,8 @@ std::string NextBlock(const uint8_t* data, size_t size, size_t fileOffset, uint3
 
 }  // namespace
 
-bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::vector<uint8_t>* out,
-                     std::string* reason) {
+bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, MemoryBudget& budget,
+                     std::vector<uint8_t>* out, std::string* reason) {
   reason->clear();
   if (size < 4) {
     *reason = At(fileOffset + size, "file ends before the compressed size");
@@ -79,8 +80,10 @@ bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::v
   // Each block costs at least 8 bytes (header, "CK", an empty deflate block) and yields at most 64 KB.
   const uint64_t producible = (uint64_t(size - 4) / 8 + 1) * 0xFFFF;
   Inflater inflater;
-  if (total < 16 || total > kXMaxInflatedSize || total > producible)
+  if (total < 16 || total > producible)
     *reason = At(fileOffset, "bad inflated size " + std::to_string(total));
+  else if (total > budget.Limit() - budget.Used())
+    *reason = At(fileOffset, "inflated size " + std::to_string(total) + ": " + budget.Refusal());
   else if (!inflater.ok())
     *reason = At(fileOffset, "cannot start inflating");
   if (!reason->empty()) return false;
@@ -88,9 +91,9 @@ bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::v
   // made up front only for what deflate could deliver from these bytes (at
   // most 1032 to 1), and beyond that grown block by block.
   out->clear();
-  out->reserve(std::min<uint64_t>(total, uint64_t(size) * 1032 + 0xFFFF));
+  budget.Reserve(out, std::min<uint64_t>(total, uint64_t(size) * 1032 + 0xFFFF));
   for (size_t pos = 4; pos < size;) {
-    *reason = NextBlock(data, size, fileOffset, total, inflater, &pos, out);
+    *reason = NextBlock(data, size, fileOffset, total, inflater, budget, &pos, out);
     if (!reason->empty()) return false;
   }
   // Writers count the 16-byte header in the total; accept a total without it too.

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-// Refused above this inflated size: no real mesh comes near it.
-constexpr uint32_t kXMaxInflatedSize = 256u << 20;
+#include "platform/util/memory_budget.h"
 
 // `data` and `size` cover the file after its header; messages give file
-// offsets (`data` sits at byte `fileOffset` of the file).
-bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, std::vector<uint8_t>* out,
-                     std::string* reason);
+// offsets (`data` sits at byte `fileOffset` of the file). The output is
+// charged to `budget` block by block, before each block is inflated.
+bool InflateXPayload(const uint8_t* data, size_t size, size_t fileOffset, MemoryBudget& budget,
+                     std::vector<uint8_t>* out, std::string* reason);

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/util/printable.h"
+
 enum class XTok : uint8_t { kEnd, kWord, kNumber, kString, kGuid, kOBrace, kCBrace, kTemplate, kList, kOther };
 
 struct XToken {
@@ -27,13 +29,10 @@ struct XToken {
   bool elemFloat = false;         // float list (else unsigned integers)
 };
 
-// A name or word made fit for a one-line message: control bytes become '?',
-// and long ones are cut to `max` characters.
+// A name or word made fit for a one-line message (printable.h), long ones
+// cut to `max` bytes.
 inline std::string XPrintable(std::string_view text, size_t max = 40) {
-  std::string s(text.substr(0, max));
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return text.size() > max ? s + "..." : s;
+  return text.size() > max ? Printable(text.substr(0, max)) + "..." : Printable(text);
 }
 
 class XLexer {

@@ -14,7 +14,8 @@ constexpr size_t kMaxTextureName = 1024;
 
 D3DCOLORVALUE Rgba(const double* c, double a) { return {float(c[0]), float(c[1]), float(c[2]), float(a)}; }
 
-bool ReadMaterial(XLexer& lexer, const XTree& tree, const XNode& node, XMaterial* out, std::string* reason) {
+bool ReadMaterial(XLexer& lexer, const XTree& tree, const XNode& node, MemoryBudget& budget, XMaterial* out,
+                  std::string* reason) {
   double v[11];  // face colour RGBA, power, specular RGB, emissive RGB
   {
     XValueReader r(lexer, node, reason);
@@ -32,6 +33,7 @@ bool ReadMaterial(XLexer& lexer, const XTree& tree, const XNode& node, XMaterial
     if (!r.String(&out->texture)) return false;
     if (out->texture.size() > kMaxTextureName)
       return r.Fail("texture name longer than " + std::to_string(kMaxTextureName) + " characters");
+    if (out->texture.size() >= 16 && !budget.Take(out->texture.size() + 1)) return r.Fail(budget.Refusal());
     return true;
   }
   return true;
@@ -39,7 +41,7 @@ bool ReadMaterial(XLexer& lexer, const XTree& tree, const XNode& node, XMaterial
 
 // The list's Material objects and references, in order.
 bool ReadListMaterials(XLexer& lexer, const XTree& tree, const XNode& list, const XMaterialNames& names,
-                       uint32_t count, XMeshPart* out, std::string* reason) {
+                       uint32_t count, MemoryBudget& budget, XMeshPart* out, std::string* reason) {
   for (const XChild& child : list.children) {
     if (out->materials.size() == count) break;
     int64_t index = child.node;
@@ -55,7 +57,7 @@ bool ReadListMaterials(XLexer& lexer, const XTree& tree, const XNode& list, cons
       continue;
     }
     out->materials.emplace_back();
-    if (!ReadMaterial(lexer, tree, tree.nodes[size_t(index)], &out->materials.back(), reason)) return false;
+    if (!ReadMaterial(lexer, tree, tree.nodes[size_t(index)], budget, &out->materials.back(), reason)) return false;
   }
   if (out->materials.size() < count) {
     *reason = lexer.Where(list.endPos) + ": " + list.type + ": " + std::to_string(count) + " materials announced, " +
@@ -68,13 +70,13 @@ bool ReadListMaterials(XLexer& lexer, const XTree& tree, const XNode& list, cons
 }  // namespace
 
 bool ReadXMaterialList(XLexer& lexer, const XTree& tree, const XNode& list, const XMaterialNames& names,
-                       uint32_t faceCount, XMeshPart* out, std::string* reason) {
+                       uint32_t faceCount, MemoryBudget& budget, XMeshPart* out, std::string* reason) {
   uint32_t materials = 0, indexes = 0;
   {
     XValueReader r(lexer, list, reason);
     if (!r.Count(&materials, 0, "materials") || !r.Count(&indexes, 1, "face indexes")) return false;
     if (materials == 0) return true;
-    out->faceMaterials.assign(faceCount, 0);
+    if (!budget.Resize(&out->faceMaterials, faceCount, 0u)) return r.Fail(budget.Refusal());
     const uint32_t read = indexes < faceCount ? indexes : faceCount;
     for (uint32_t f = 0; f < read; ++f)
       if (!r.Index(&out->faceMaterials[f], materials, {"face", f, "material"}, "materials"))
@@ -87,8 +89,11 @@ bool ReadXMaterialList(XLexer& lexer, const XTree& tree, const XNode& list, cons
               " materials announced, " + std::to_string(list.children.size()) + " given";
     return false;
   }
-  out->materials.reserve(materials);
-  if (!ReadListMaterials(lexer, tree, list, names, materials, out, reason)) return false;
+  if (!budget.Reserve(&out->materials, materials)) {
+    *reason = lexer.Where(list.pos) + ": " + list.type + ": " + budget.Refusal();
+    return false;
+  }
+  if (!ReadListMaterials(lexer, tree, list, names, materials, budget, out, reason)) return false;
   out->hasMaterialList = true;
   return true;
 }

@@ -17,12 +17,18 @@ struct Split {
   std::vector<uint32_t> cornerVertex;
 };
 
-void SplitVertices(const XMeshPart& part, Split* s) {
-  s->position.resize(part.vertexCount);
+// What one entry of the map of split copies costs: its node and bucket.
+constexpr uint64_t kCopyEntryBytes = 48;
+
+// False when the budget has no room for the split.
+bool SplitVertices(const XMeshPart& part, MemoryBudget& budget, Split* s) {
+  if (!budget.Resize(&s->position, part.vertexCount) || !budget.Resize(&s->normal, part.vertexCount) ||
+      !budget.Resize(&s->cornerVertex, part.corners.size()))
+    return false;
   for (uint32_t i = 0; i < part.vertexCount; ++i) s->position[i] = i;
   s->normal.assign(part.vertexCount, kNone);
-  s->cornerVertex.resize(part.corners.size());
   std::unordered_map<uint64_t, uint32_t> copies;
+  uint64_t copyBytes = 0;
   for (size_t c = 0; c < part.corners.size(); ++c) {
     const uint32_t p = part.corners[c];
     if (!part.hasNormals) {
@@ -35,13 +41,22 @@ void SplitVertices(const XMeshPart& part, Split* s) {
       s->cornerVertex[c] = p;
       continue;
     }
-    const auto [it, added] = copies.emplace(uint64_t(p) << 32 | n, uint32_t(s->position.size()));
-    if (added) {
+    const uint64_t key = uint64_t(p) << 32 | n;
+    auto it = copies.find(key);
+    if (it == copies.end()) {
+      if (!budget.Take(kCopyEntryBytes) || !budget.Grow(&s->position, 1) || !budget.Grow(&s->normal, 1)) {
+        budget.Give(copyBytes);
+        return false;
+      }
+      copyBytes += kCopyEntryBytes;
+      it = copies.emplace(key, uint32_t(s->position.size())).first;
       s->position.push_back(p);
       s->normal.push_back(n);
     }
     s->cornerVertex[c] = it->second;
   }
+  budget.Give(copyBytes);  // the map goes now
+  return true;
 }
 
 // The cofactor matrix of the upper 3x3, signed by the determinant: the
@@ -95,7 +110,18 @@ void WriteVertex(const XMeshPart& part, const FvfLayout& l, uint32_t p, uint32_t
   }
 }
 
-void MergeMaterials(const std::vector<XMeshPart>& parts, XMesh* out, std::vector<uint32_t>* firstMaterial) {
+// False when the budget has no room for the copies.
+bool MergeMaterials(const std::vector<XMeshPart>& parts, MemoryBudget& budget, XMesh* out,
+                    std::vector<uint32_t>* firstMaterial) {
+  uint64_t count = 1, textBytes = 0;
+  for (const XMeshPart& part : parts)
+    for (const XMaterial& m : part.materials) {
+      ++count;
+      textBytes += m.texture.size() >= 16 ? m.texture.size() + 1 : 0;
+    }
+  if (!budget.Reserve(firstMaterial, parts.size()) || !budget.Reserve(&out->materials, count) ||
+      !budget.Take(textBytes))
+    return false;
   bool needDefault = false;
   for (const XMeshPart& part : parts) {
     firstMaterial->push_back(uint32_t(out->materials.size()));
@@ -104,13 +130,19 @@ void MergeMaterials(const std::vector<XMeshPart>& parts, XMesh* out, std::vector
     else
       needDefault = true;
   }
-  if (!needDefault) return;
+  if (!needDefault) return true;
   const uint32_t shared = uint32_t(out->materials.size());
   for (size_t i = 0; i < parts.size(); ++i)
     if (!parts[i].hasMaterialList) (*firstMaterial)[i] = shared;
   XMaterial white{};
   white.material.Diffuse = {1, 1, 1, 1};
   out->materials.push_back(white);
+  return true;
+}
+
+bool Fail(const std::string& why, std::string* reason) {
+  *reason = why;
+  return false;
 }
 
 void AppendTriangles(const XMeshPart& part, const Split& s, uint32_t base, uint32_t firstMaterial, XMesh* out) {
@@ -142,7 +174,7 @@ void RecordSources(const XMeshPart& part, const Split& s, uint32_t base, XSceneM
 
 }  // namespace
 
-bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::string* reason,
+bool MergeXMeshParts(const std::vector<XMeshPart>& parts, MemoryBudget& budget, XMesh* out, std::string* reason,
                      std::vector<XSceneMesh>* meshes) {
   DWORD fvf = D3DFVF_XYZ;
   uint64_t triangles = 0;
@@ -156,32 +188,34 @@ bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::strin
   FvfLayoutOf(fvf, &layout);  // position, normal, diffuse, tex1: always usable
   out->fvf = fvf;
   out->stride = layout.size;
-  if (triangles > std::numeric_limits<UINT>::max() / 12) {
-    *reason = "mesh too large: " + std::to_string(triangles) + " triangles";
-    return false;
-  }
+  if (triangles > std::numeric_limits<UINT>::max() / 12)
+    return Fail("mesh too large: " + std::to_string(triangles) + " triangles", reason);
+  const std::string refusal = "merging the meshes: " + budget.Refusal();
   std::vector<uint32_t> firstMaterial;
-  MergeMaterials(parts, out, &firstMaterial);
-  out->indices.reserve(size_t(triangles) * 3);
-  out->attributes.reserve(size_t(triangles));
+  if (!MergeMaterials(parts, budget, out, &firstMaterial) || !budget.Reserve(&out->indices, size_t(triangles) * 3) ||
+      !budget.Reserve(&out->attributes, size_t(triangles)))
+    return Fail(refusal, reason);
   Split split;
+  if (meshes && !budget.TakeArray(parts.size(), sizeof(XSceneMesh))) return Fail(refusal, reason);
   if (meshes) meshes->resize(parts.size());
   for (size_t i = 0; i < parts.size(); ++i) {
     const XMeshPart& part = parts[i];
-    SplitVertices(part, &split);
+    if (!SplitVertices(part, budget, &split)) return Fail(refusal, reason);
     const uint64_t base = out->vertexCount, total = base + split.position.size();
-    if (total * layout.size > std::numeric_limits<UINT>::max()) {
-      *reason = "mesh too large: more than " + std::to_string(total) + " vertices";
-      return false;
-    }
+    if (total * layout.size > std::numeric_limits<UINT>::max())
+      return Fail("mesh too large: more than " + std::to_string(total) + " vertices", reason);
     double normalMatrix[9];
     const bool transformNormals = !IsIdentity(part.world);
     if (transformNormals) NormalMatrix(part.world, normalMatrix);
+    if (!budget.Grow(&out->vertices, size_t(total) * layout.size - out->vertices.size())) return Fail(refusal, reason);
     out->vertices.resize(size_t(total) * layout.size);
     for (size_t v = 0; v < split.position.size(); ++v)
       WriteVertex(part, layout, split.position[v], split.normal[v], transformNormals ? normalMatrix : nullptr,
                   &out->vertices[size_t(base + v) * layout.size]);
     out->vertexCount = uint32_t(total);
+    // The sources: a position index, a position and a normal per vertex.
+    if (meshes && !budget.TakeArray(split.position.size(), 4 + 12 + (part.hasNormals ? 12 : 0)))
+      return Fail(refusal, reason);
     if (meshes) RecordSources(part, split, uint32_t(base), &(*meshes)[i]);
     AppendTriangles(part, split, uint32_t(base), firstMaterial[i], out);
   }

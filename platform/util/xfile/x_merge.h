@@ -21,6 +21,7 @@
 #include "platform/util/xfile/x_scene_view.h"
 
 // With `meshes`, one XSceneMesh per part gets its vertex range, frame and
-// per-vertex sources (positions and normals as the file gives them).
-bool MergeXMeshParts(const std::vector<XMeshPart>& parts, XMesh* out, std::string* reason,
+// per-vertex sources (positions and normals as the file gives them). What
+// the merge builds, and its working space, is charged to `budget` first.
+bool MergeXMeshParts(const std::vector<XMeshPart>& parts, MemoryBudget& budget, XMesh* out, std::string* reason,
                      std::vector<XSceneMesh>* meshes = nullptr);

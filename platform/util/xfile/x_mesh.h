@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/device/d3d8types.h"
+#include "platform/util/memory_budget.h"
 
 enum class XFormat : uint8_t { kText, kBinary, kTextZip, kBinaryZip };
 
@@ -64,4 +65,9 @@ struct XMesh {
 
 // Parses `size` bytes from `data`. On failure returns false and sets `reason`
 // to one line naming where reading stopped; `out` is then unspecified.
+// Everything the reader builds is charged to a budget of
+// MemoryBudget::LimitFor(size) first (the file is refused when it runs
+// out), and running out of memory anyway is a refusal too, never an abort.
 bool ReadXMesh(const void* data, size_t size, XMesh* out, std::string* reason);
+// The same against a budget of the caller's (which may go on charging it).
+bool ReadXMesh(const void* data, size_t size, MemoryBudget* budget, XMesh* out, std::string* reason);

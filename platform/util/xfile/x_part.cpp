@@ -7,18 +7,19 @@ namespace {
 
 std::string Face(uint32_t f) { return "face " + std::to_string(f); }
 
-bool ReadPositionsAndFaces(XValueReader& r, XMeshPart* part) {
+bool ReadPositionsAndFaces(XValueReader& r, MemoryBudget& budget, XMeshPart* part) {
   if (!r.Count(&part->vertexCount, 3, "vertices")) return false;
-  part->positions.resize(size_t(part->vertexCount) * 3);
+  if (!budget.Resize(&part->positions, size_t(part->vertexCount) * 3)) return r.Fail(budget.Refusal());
   if (!r.Numbers(part->positions.data(), part->positions.size())) return false;
   uint32_t faces = 0;
   if (!r.Count(&faces, 1, "faces")) return false;
-  part->faceStart.reserve(size_t(faces) + 1);
+  if (!budget.Reserve(&part->faceStart, size_t(faces) + 1)) return r.Fail(budget.Refusal());
   for (uint32_t f = 0; f < faces; ++f) {
     part->faceStart.push_back(uint32_t(part->corners.size()));
     uint32_t n = 0;
     if (!r.Count(&n, 1, "face corners")) return false;
     if (n < 3) return r.Fail(Face(f) + " has " + std::to_string(n) + " corners (a face needs 3 or more)");
+    if (!budget.Grow(&part->corners, n)) return r.Fail(budget.Refusal());
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t index = 0;
       if (!r.Index(&index, part->vertexCount, {"face", f, "index"}, "vertices")) return false;
@@ -30,16 +31,16 @@ bool ReadPositionsAndFaces(XValueReader& r, XMeshPart* part) {
 }
 
 // The normals' own face list must match the mesh faces corner for corner.
-bool ReadNormals(XLexer& lexer, const XNode& node, XMeshPart* part, std::string* reason) {
+bool ReadNormals(XLexer& lexer, const XNode& node, MemoryBudget& budget, XMeshPart* part, std::string* reason) {
   XValueReader r(lexer, node, reason);
   uint32_t count = 0, faces = 0;
   if (!r.Count(&count, 3, "normals")) return false;
-  part->normals.resize(size_t(count) * 3);
+  if (!budget.Resize(&part->normals, size_t(count) * 3)) return r.Fail(budget.Refusal());
   if (!r.Numbers(part->normals.data(), part->normals.size())) return false;
   if (!r.Count(&faces, 1, "faces")) return false;
   if (faces != part->FaceCount())
     return r.Fail(std::to_string(faces) + " faces for a mesh of " + std::to_string(part->FaceCount()));
-  part->normalCorners.resize(part->corners.size());
+  if (!budget.Resize(&part->normalCorners, part->corners.size())) return r.Fail(budget.Refusal());
   for (uint32_t f = 0; f < faces; ++f) {
     const uint32_t begin = part->faceStart[f], corners = part->faceStart[f + 1] - begin;
     uint32_t n = 0;
@@ -54,11 +55,11 @@ bool ReadNormals(XLexer& lexer, const XNode& node, XMeshPart* part, std::string*
 }
 
 // Extra coordinates are ignored; vertices without any get (0, 0).
-bool ReadTexCoords(XLexer& lexer, const XNode& node, XMeshPart* part, std::string* reason) {
+bool ReadTexCoords(XLexer& lexer, const XNode& node, MemoryBudget& budget, XMeshPart* part, std::string* reason) {
   XValueReader r(lexer, node, reason);
   uint32_t count = 0;
   if (!r.Count(&count, 2, "texture coordinates")) return false;
-  part->texCoords.assign(size_t(part->vertexCount) * 2, 0.0f);
+  if (!budget.Resize(&part->texCoords, size_t(part->vertexCount) * 2, 0.0f)) return r.Fail(budget.Refusal());
   for (uint32_t i = 0; i < count; ++i) {
     double uv[2];
     if (!r.Numbers(uv, 2)) return false;
@@ -71,11 +72,11 @@ bool ReadTexCoords(XLexer& lexer, const XNode& node, XMeshPart* part, std::strin
   return true;
 }
 
-bool ReadColors(XLexer& lexer, const XNode& node, XMeshPart* part, std::string* reason) {
+bool ReadColors(XLexer& lexer, const XNode& node, MemoryBudget& budget, XMeshPart* part, std::string* reason) {
   XValueReader r(lexer, node, reason);
   uint32_t count = 0;
   if (!r.Count(&count, 5, "vertex colours")) return false;
-  part->colors.assign(part->vertexCount, 0xFFFFFFFFu);
+  if (!budget.Resize(&part->colors, part->vertexCount, D3DCOLOR(0xFFFFFFFFu))) return r.Fail(budget.Refusal());
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t vertex = 0;
     double rgba[4];
@@ -94,11 +95,11 @@ D3DCOLOR XColorFromFloats(double r, double g, double b, double a) {
   return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 
-bool ReadXMeshPart(XLexer& lexer, const XTree& tree, const XNode& mesh, const XMaterialNames& names, XMeshPart* out,
-                   std::string* reason) {
+bool ReadXMeshPart(XLexer& lexer, const XTree& tree, const XNode& mesh, const XMaterialNames& names,
+                   MemoryBudget& budget, XMeshPart* out, std::string* reason) {
   {
     XValueReader r(lexer, mesh, reason);
-    if (!ReadPositionsAndFaces(r, out)) return false;
+    if (!ReadPositionsAndFaces(r, budget, out)) return false;
   }
   // The first child of each kind counts; the rest (and unknown kinds) are ignored.
   bool seen[4] = {};
@@ -108,16 +109,16 @@ bool ReadXMeshPart(XLexer& lexer, const XTree& tree, const XNode& mesh, const XM
     bool ok = true;
     if (node.kind == XKind::kMeshNormals && !seen[0]) {
       seen[0] = true;
-      ok = ReadNormals(lexer, node, out, reason);
+      ok = ReadNormals(lexer, node, budget, out, reason);
     } else if (node.kind == XKind::kMeshTextureCoords && !seen[1]) {
       seen[1] = true;
-      ok = ReadTexCoords(lexer, node, out, reason);
+      ok = ReadTexCoords(lexer, node, budget, out, reason);
     } else if (node.kind == XKind::kMeshVertexColors && !seen[2]) {
       seen[2] = true;
-      ok = ReadColors(lexer, node, out, reason);
+      ok = ReadColors(lexer, node, budget, out, reason);
     } else if (node.kind == XKind::kMeshMaterialList && !seen[3]) {
       seen[3] = true;
-      ok = ReadXMaterialList(lexer, tree, node, names, out->FaceCount(), out, reason);
+      ok = ReadXMaterialList(lexer, tree, node, names, out->FaceCount(), budget, out, reason);
     }
     if (!ok) return false;
   }

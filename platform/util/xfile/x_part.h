@@ -41,13 +41,14 @@ struct XMeshPart {
 // Material objects that material lists may name: top-level ones first.
 using XMaterialNames = std::unordered_map<std::string, uint32_t>;
 
-// Reads `mesh` and its child objects; `world` comes from the caller.
-bool ReadXMeshPart(XLexer& lexer, const XTree& tree, const XNode& mesh, const XMaterialNames& names, XMeshPart* out,
-                   std::string* reason);
+// Reads `mesh` and its child objects; `world` comes from the caller. What
+// the part holds is charged to `budget` before it is allocated.
+bool ReadXMeshPart(XLexer& lexer, const XTree& tree, const XNode& mesh, const XMaterialNames& names,
+                   MemoryBudget& budget, XMeshPart* out, std::string* reason);
 
 // Reads a MeshMaterialList object for a mesh of `faceCount` faces (x_material.cpp).
 bool ReadXMaterialList(XLexer& lexer, const XTree& tree, const XNode& list, const XMaterialNames& names,
-                       uint32_t faceCount, XMeshPart* out, std::string* reason);
+                       uint32_t faceCount, MemoryBudget& budget, XMeshPart* out, std::string* reason);
 
 // The D3DCOLOR (0xAARRGGBB) of a float colour, each channel clamped to 0..1.
 D3DCOLOR XColorFromFloats(double r, double g, double b, double a);

@@ -2,6 +2,9 @@
 // the meshes and their merge.
 #include "platform/util/xfile/x_read.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "platform/util/xfile/x_inflate.h"
 #include "platform/util/xfile/x_merge.h"
 #include "platform/util/xfile/x_mesh.h"
@@ -24,19 +27,20 @@ std::unique_ptr<XLexer> MakeLexer(const XHeader& header, const uint8_t* body, si
 
 }  // namespace
 
-bool ParseXFile(const void* data, size_t size, XParsed* out, std::string* reason, std::vector<XFrame>* frames) {
+bool ParseXFile(const void* data, size_t size, MemoryBudget& budget, XParsed* out, std::string* reason,
+                std::vector<XFrame>* frames) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   if (!ParseXHeader(bytes, data ? size : 0, &out->header, reason)) return false;
   const uint8_t* body = bytes + kXHeaderSize;
   size_t bodySize = size - kXHeaderSize;
   if (out->header.format == XFormat::kTextZip || out->header.format == XFormat::kBinaryZip) {
-    if (!InflateXPayload(body, bodySize, kXHeaderSize, &out->inflated, reason)) return false;
+    if (!InflateXPayload(body, bodySize, kXHeaderSize, budget, &out->inflated, reason)) return false;
     body = out->inflated.data();
     bodySize = out->inflated.size();
   }
   out->lexer = MakeLexer(out->header, body, bodySize);
-  if (!BuildXTree(*out->lexer, &out->tree, reason)) return false;
-  if (!CollectXMeshParts(*out->lexer, out->tree, &out->parts, reason, frames)) return false;
+  if (!BuildXTree(*out->lexer, budget, &out->tree, reason)) return false;
+  if (!CollectXMeshParts(*out->lexer, out->tree, budget, &out->parts, reason, frames)) return false;
   size_t faces = 0;
   for (const XMeshPart& part : out->parts) faces += part.FaceCount();
   if (faces == 0) {
@@ -47,12 +51,31 @@ bool ParseXFile(const void* data, size_t size, XParsed* out, std::string* reason
   return true;
 }
 
+bool XRefuseOutOfMemory(const std::function<bool()>& read, std::string* reason) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  *reason = "out of memory reading the file";
+  return false;
+}
+
+bool ReadXMesh(const void* data, size_t size, MemoryBudget* budget, XMesh* out, std::string* reason) {
+  return XRefuseOutOfMemory(
+      [&] {
+        *out = XMesh{};
+        XParsed parsed;
+        if (!ParseXFile(data, size, *budget, &parsed, reason, nullptr)) return false;
+        out->format = parsed.header.format;
+        out->floatBits = parsed.header.floatBits;
+        out->warnings = parsed.tree.warnings;
+        return MergeXMeshParts(parsed.parts, *budget, out, reason);
+      },
+      reason);
+}
+
 bool ReadXMesh(const void* data, size_t size, XMesh* out, std::string* reason) {
-  *out = XMesh{};
-  XParsed parsed;
-  if (!ParseXFile(data, size, &parsed, reason, nullptr)) return false;
-  out->format = parsed.header.format;
-  out->floatBits = parsed.header.floatBits;
-  out->warnings = parsed.tree.warnings;
-  return MergeXMeshParts(parsed.parts, out, reason);
+  MemoryBudget budget(MemoryBudget::LimitFor(size));
+  return ReadXMesh(data, size, &budget, out, reason);
 }

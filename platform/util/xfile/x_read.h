@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,15 +24,23 @@ struct XParsed {
 };
 
 // Reads up to the parts; with `frames` the frame hierarchy is recorded too
-// (CollectXMeshParts). Fails when the file has no mesh or no faces.
-bool ParseXFile(const void* data, size_t size, XParsed* out, std::string* reason, std::vector<XFrame>* frames);
+// (CollectXMeshParts). Fails when the file has no mesh or no faces. All it
+// builds is charged to `budget` first (memory_budget.h).
+bool ParseXFile(const void* data, size_t size, MemoryBudget& budget, XParsed* out, std::string* reason,
+                std::vector<XFrame>* frames);
+
+// Runs `read`; running out of memory in it anyway (what no budget charges:
+// small objects, the allocator's own) becomes a refusal of the file, with
+// "out of memory reading the file" in `reason`, never an abort.
+bool XRefuseOutOfMemory(const std::function<bool()>& read, std::string* reason);
 
 // Frames by name (the first of each name), for skin weights and animations.
 using XFrameNames = std::unordered_map<std::string, int32_t>;
 
 // The SkinWeights and XSkinMeshHeader children of `part`'s Mesh (x_skin.cpp).
-bool ReadXSkins(XLexer& lexer, const XTree& tree, const XMeshPart& part, const XFrameNames& frames, XSceneMesh* out,
-                std::string* reason);
+bool ReadXSkins(XLexer& lexer, const XTree& tree, const XMeshPart& part, const XFrameNames& frames,
+                MemoryBudget& budget, XSceneMesh* out, std::string* reason);
 
 // The top-level AnimationSets and AnimTicksPerSecond (x_animation.cpp).
-bool ReadXAnimations(XLexer& lexer, const XTree& tree, const XFrameNames& frames, XScene* out, std::string* reason);
+bool ReadXAnimations(XLexer& lexer, const XTree& tree, const XFrameNames& frames, MemoryBudget& budget, XScene* out,
+                     std::string* reason);

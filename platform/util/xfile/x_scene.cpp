@@ -21,37 +21,41 @@ void Multiply(const double* a, const double* b, double* out) {
     }
 }
 
-double PartBytes(const XMeshPart& p) {
-  double bytes = 8.0 * double(p.positions.size() + p.normals.size()) + 8.0 * double(p.corners.size()) +
-                 12.0 * double(p.vertexCount);
-  for (const XMaterial& m : p.materials) bytes += double(sizeof(XMaterial) + m.texture.size());
-  return bytes;
-}
+// What one entry of a name index costs: the node, its hash bucket, the name.
+constexpr uint64_t kIndexEntryBytes = 64;
 
 class SceneWalker {
  public:
-  SceneWalker(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason,
-              std::vector<XFrame>* frames)
-      : lex_(lexer), tree_(tree), parts_(parts), reason_(reason), frames_(frames) {}
+  SceneWalker(XLexer& lexer, const XTree& tree, MemoryBudget& budget, std::vector<XMeshPart>* parts,
+              std::string* reason, std::vector<XFrame>* frames)
+      : lex_(lexer), tree_(tree), budget_(budget), parts_(parts), reason_(reason), frames_(frames) {}
   bool Run();
 
  private:
-  void IndexNames();
+  bool IndexNames();
   bool Frame(const XNode& frame, const double* parentWorld, int32_t parent);
   bool Mesh(const XNode& mesh, const double* world, int32_t frame);
 
   XLexer& lex_;
   const XTree& tree_;
+  MemoryBudget& budget_;
   std::vector<XMeshPart>* parts_;
   std::string* reason_;
   std::vector<XFrame>* frames_;
   XMaterialNames materials_;
   std::unordered_map<std::string, uint32_t> meshes_;  // top-level meshes by name
   std::unordered_set<uint32_t> placed_;               // top-level meshes that frames name
-  double bytesHeld_ = 0;
 };
 
-void SceneWalker::IndexNames() {
+// Charged as one entry per node and per frame child, before any is added.
+bool SceneWalker::IndexNames() {
+  uint64_t entries = tree_.nodes.size();
+  for (const XNode& n : tree_.nodes)
+    if (n.kind == XKind::kFrame) entries += n.children.size();
+  if (!budget_.TakeArray(entries, kIndexEntryBytes)) {
+    *reason_ = lex_.Where(0) + ": " + budget_.Refusal();
+    return false;
+  }
   for (uint32_t root : tree_.roots) {
     const XNode& n = tree_.nodes[root];
     if (n.kind == XKind::kMaterial && !n.name.empty()) materials_.emplace(n.name, root);
@@ -66,10 +70,11 @@ void SceneWalker::IndexNames() {
       if (found != meshes_.end()) placed_.insert(found->second);
     }
   }
+  return true;
 }
 
 bool SceneWalker::Run() {
-  IndexNames();
+  if (!IndexNames()) return false;
   double identity[16];
   Identity(identity);
   for (uint32_t root : tree_.roots) {
@@ -93,6 +98,10 @@ bool SceneWalker::Frame(const XNode& frame, const double* parentWorld, int32_t p
   Multiply(local, parentWorld, world);
   int32_t self = -1;
   if (frames_) {  // one record per Frame object: frames are never named by reference
+    if (!budget_.Grow(frames_, 1) || (frame.name.size() >= 16 && !budget_.Take(frame.name.size() + 1))) {
+      *reason_ = lex_.Where(frame.pos) + ": " + frame.type + ": " + budget_.Refusal();
+      return false;
+    }
     self = int32_t(frames_->size());
     frames_->emplace_back();
     frames_->back().name = frame.name;
@@ -112,26 +121,23 @@ bool SceneWalker::Frame(const XNode& frame, const double* parentWorld, int32_t p
   return true;
 }
 
+// A mesh named by reference many times is read, and charged, each time.
 bool SceneWalker::Mesh(const XNode& mesh, const double* world, int32_t frame) {
+  if (!budget_.Grow(parts_, 1)) {
+    *reason_ = lex_.Where(mesh.pos) + ": " + mesh.type + ": " + budget_.Refusal();
+    return false;
+  }
   parts_->emplace_back();
   XMeshPart& part = parts_->back();
   std::memcpy(part.world, world, sizeof part.world);
   part.frame = frame;
   part.node = uint32_t(&mesh - tree_.nodes.data());
-  if (!ReadXMeshPart(lex_, tree_, mesh, materials_, &part, reason_)) return false;
-  // Without references what we hold is a small multiple of the file; many
-  // references to one big mesh or material must not multiply it without end.
-  bytesHeld_ += PartBytes(part);
-  if (bytesHeld_ > 64.0 * double(lex_.Size()) + double(1 << 20)) {
-    *reason_ = lex_.Where(mesh.pos) + ": " + mesh.type + ": meshes or materials named by reference too often";
-    return false;
-  }
-  return true;
+  return ReadXMeshPart(lex_, tree_, mesh, materials_, budget_, &part, reason_);
 }
 
 }  // namespace
 
-bool CollectXMeshParts(XLexer& lexer, const XTree& tree, std::vector<XMeshPart>* parts, std::string* reason,
-                       std::vector<XFrame>* frames) {
-  return SceneWalker(lexer, tree, parts, reason, frames).Run();
+bool CollectXMeshParts(XLexer& lexer, const XTree& tree, MemoryBudget& budget, std::vector<XMeshPart>* parts,
+                       std::string* reason, std::vector<XFrame>* frames) {
+  return SceneWalker(lexer, tree, budget, parts, reason, frames).Run();
 }

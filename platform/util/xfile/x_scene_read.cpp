@@ -5,21 +5,35 @@
 #include "platform/util/xfile/x_merge.h"
 #include "platform/util/xfile/x_read.h"
 
-bool ReadXScene(const void* data, size_t size, XScene* out, std::string* reason) {
+namespace {
+
+bool ReadWithin(const void* data, size_t size, MemoryBudget& budget, XScene* out, std::string* reason) {
   *out = XScene{};
   XParsed parsed;
-  if (!ParseXFile(data, size, &parsed, reason, &out->frames)) return false;
+  if (!ParseXFile(data, size, budget, &parsed, reason, &out->frames)) return false;
   out->mesh.format = parsed.header.format;
   out->mesh.floatBits = parsed.header.floatBits;
   out->mesh.warnings = parsed.tree.warnings;
   out->warnings = parsed.tree.warnings;
-  if (!MergeXMeshParts(parsed.parts, &out->mesh, reason, &out->meshes)) return false;
+  if (!MergeXMeshParts(parsed.parts, budget, &out->mesh, reason, &out->meshes)) return false;
   XFrameNames names;
+  if (!budget.TakeArray(out->frames.size(), 64)) {  // a name index entry each
+    *reason = budget.Refusal();
+    return false;
+  }
   for (size_t i = 0; i < out->frames.size(); ++i)
     if (!out->frames[i].name.empty()) names.emplace(out->frames[i].name, int32_t(i));
   for (size_t i = 0; i < parsed.parts.size(); ++i)
-    if (!ReadXSkins(*parsed.lexer, parsed.tree, parsed.parts[i], names, &out->meshes[i], reason)) return false;
-  return ReadXAnimations(*parsed.lexer, parsed.tree, names, out, reason);
+    if (!ReadXSkins(*parsed.lexer, parsed.tree, parsed.parts[i], names, budget, &out->meshes[i], reason))
+      return false;
+  return ReadXAnimations(*parsed.lexer, parsed.tree, names, budget, out, reason);
+}
+
+}  // namespace
+
+bool ReadXScene(const void* data, size_t size, XScene* out, std::string* reason) {
+  MemoryBudget budget(MemoryBudget::LimitFor(size));
+  return XRefuseOutOfMemory([&] { return ReadWithin(data, size, budget, out, reason); }, reason);
 }
 
 uint32_t XScene::BoneCount() const {

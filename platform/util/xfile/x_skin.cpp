@@ -17,10 +17,12 @@ bool ReadHeader(XLexer& lexer, const XNode& node, XSceneMesh* out, std::string* 
 
 // Vertex indices name the file's positions of the mesh, as faces do.
 bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const XFrameNames& frames,
-                 XSkinWeights* out, std::string* reason) {
+                 MemoryBudget& budget, XSkinWeights* out, std::string* reason) {
   XValueReader r(lexer, node, reason);
   uint32_t count = 0;
   if (!r.String(&out->bone) || !r.Count(&count, 2, "weights")) return false;
+  if (!budget.TakeArray(count, sizeof(uint32_t) + sizeof(float)) || !budget.Take(out->bone.size()))
+    return r.Fail(budget.Refusal());
   out->vertices.resize(count);
   for (uint32_t i = 0; i < count; ++i)
     if (!r.Index(&out->vertices[i], part.vertexCount, {"weight", i, "vertex"}, "vertices"))
@@ -39,14 +41,18 @@ bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const 
 
 }  // namespace
 
-bool ReadXSkins(XLexer& lexer, const XTree& tree, const XMeshPart& part, const XFrameNames& frames, XSceneMesh* out,
-                std::string* reason) {
+// A mesh placed many times (by reference) has its skins read, and charged, each time.
+bool ReadXSkins(XLexer& lexer, const XTree& tree, const XMeshPart& part, const XFrameNames& frames,
+                MemoryBudget& budget, XSceneMesh* out, std::string* reason) {
   const XNode& mesh = tree.nodes[part.node];
   out->name = mesh.name;
   size_t skins = 0;
   for (const XChild& c : mesh.children)
     if (c.node >= 0 && tree.nodes[size_t(c.node)].kind == XKind::kSkinWeights) ++skins;
-  out->skins.reserve(skins);  // bounded by the tree, which the file's bytes bound
+  if (!budget.Reserve(&out->skins, skins)) {
+    *reason = lexer.Where(mesh.pos) + ": " + mesh.type + ": " + budget.Refusal();
+    return false;
+  }
   for (const XChild& c : mesh.children) {
     if (c.node < 0) continue;
     const XNode& node = tree.nodes[size_t(c.node)];
@@ -54,7 +60,7 @@ bool ReadXSkins(XLexer& lexer, const XTree& tree, const XMeshPart& part, const X
       return false;
     if (node.kind != XKind::kSkinWeights) continue;
     out->skins.emplace_back();
-    if (!ReadWeights(lexer, node, part, frames, &out->skins.back(), reason)) return false;
+    if (!ReadWeights(lexer, node, part, frames, budget, &out->skins.back(), reason)) return false;
   }
   return true;
 }

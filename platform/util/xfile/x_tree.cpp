@@ -43,7 +43,8 @@ bool BelongsHere(XKind kind, const XNode* parent) {
 
 class TreeBuilder {
  public:
-  TreeBuilder(XLexer& lexer, XTree* tree, std::string* reason) : lex_(lexer), tree_(tree), reason_(reason) {}
+  TreeBuilder(XLexer& lexer, MemoryBudget& budget, XTree* tree, std::string* reason)
+      : lex_(lexer), budget_(budget), tree_(tree), reason_(reason) {}
   bool Run();
 
  private:
@@ -56,9 +57,11 @@ class TreeBuilder {
   bool SkipBody(const std::string& type, size_t depth);
   bool SkipTemplate();
   bool ReadReference();
-  void AddChild(XChild child);
+  bool AddChild(XChild child);
+  bool Charge(const std::string& text) { return text.size() < 16 || budget_.Take(text.size() + 1); }
 
   XLexer& lex_;
+  MemoryBudget& budget_;
   XTree* tree_;
   std::string* reason_;
   XToken t_;
@@ -122,18 +125,26 @@ bool TreeBuilder::OpenObject() {
   if (!FindKind(node.type, &node.kind) || !BelongsHere(node.kind, parent)) return SkipBody(node.type, depth);
   node.dataPos = lex_.Pos();
   const uint32_t index = uint32_t(tree_->nodes.size());
-  AddChild(XChild{int32_t(index), {}, node.pos});
+  if (!Charge(node.type) || !Charge(node.name) || !budget_.Grow(&tree_->nodes, 1) ||
+      !AddChild(XChild{int32_t(index), {}, node.pos}))
+    return Fail(node.pos, budget_.Refusal());
   tree_->nodes.push_back(std::move(node));
   open_.push_back(index);
   return true;
 }
 
-void TreeBuilder::AddChild(XChild child) {
+// False when the budget has no room for it.
+bool TreeBuilder::AddChild(XChild child) {
   if (open_.empty()) {
-    if (child.node >= 0) tree_->roots.push_back(uint32_t(child.node));
-    return;
+    if (child.node < 0) return true;
+    if (!budget_.Grow(&tree_->roots, 1)) return false;
+    tree_->roots.push_back(uint32_t(child.node));
+    return true;
   }
-  tree_->nodes[open_.back()].children.push_back(std::move(child));
+  std::vector<XChild>& children = tree_->nodes[open_.back()].children;
+  if (!Charge(child.ref) || !budget_.Grow(&children, 1)) return false;
+  children.push_back(std::move(child));
+  return true;
 }
 
 // After the '{' of an object we do not read: skips to its matching '}'.
@@ -170,12 +181,12 @@ bool TreeBuilder::ReadReference() {
     else if (t_.kind != XTok::kGuid && t_.kind != XTok::kOther)
       return Fail(t_.pos, "bad reference (expected a name or a GUID before '}')");
   }
-  AddChild(std::move(ref));
-  return true;
+  const size_t at = ref.pos;
+  return AddChild(std::move(ref)) || Fail(at, budget_.Refusal());
 }
 
 }  // namespace
 
-bool BuildXTree(XLexer& lexer, XTree* tree, std::string* reason) {
-  return TreeBuilder(lexer, tree, reason).Run();
+bool BuildXTree(XLexer& lexer, MemoryBudget& budget, XTree* tree, std::string* reason) {
+  return TreeBuilder(lexer, budget, tree, reason).Run();
 }

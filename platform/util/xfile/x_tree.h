@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/util/memory_budget.h"
 #include "platform/util/xfile/x_lexer.h"
 
 // Objects nested deeper than this are refused (the tree is built without
@@ -46,4 +47,5 @@ struct XTree {
   std::vector<std::string> warnings;
 };
 
-bool BuildXTree(XLexer& lexer, XTree* tree, std::string* reason);
+// Every node, child entry and name is charged to `budget` before it is stored.
+bool BuildXTree(XLexer& lexer, MemoryBudget& budget, XTree* tree, std::string* reason);
