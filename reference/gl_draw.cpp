@@ -75,13 +75,18 @@ void GlReference::PrepareDraw(const void* vertices, size_t stride, DWORD fvf) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
   }
   if (fvf & D3DFVF_SPECULAR) offset += 4;
-  if (fvf & D3DFVF_TEX1) {
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, s, base + offset);
-  } else {
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoord2f(0, 0);
+  for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+    if (unit == GL_TEXTURE1 && !secondStage_) break;
+    glClientActiveTexture(unit);
+    if (fvf & D3DFVF_TEX1) {
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      glTexCoordPointer(2, GL_FLOAT, s, base + offset);
+    } else {
+      glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+      glMultiTexCoord2f(unit, 0, 0);
+    }
   }
+  glClientActiveTexture(GL_TEXTURE0);
 }
 
 template <class Index>

@@ -33,6 +33,42 @@
 
 struct GlContext;
 
+// The rest of the fixed-function state, in the platform's terms, for
+// SetStates. Only what GL can draw the same way is offered: spot lights
+// without a penumbra (theta == phi), light ranges beyond the scene, the
+// ambient colour from the material or the diffuse vertex colour, stages
+// that each have a texture, stage arguments without D3DTA_SPECULAR.
+struct GlStates {
+  struct Stage {
+    const Direct3DTexture8* texture = nullptr;  // null: the stage and those after it are off
+    DWORD colorOp = D3DTOP_MODULATE, colorArg1 = D3DTA_TEXTURE, colorArg2 = D3DTA_CURRENT;
+    DWORD alphaOp = D3DTOP_SELECTARG1, alphaArg1 = D3DTA_TEXTURE, alphaArg2 = D3DTA_CURRENT;
+    DWORD addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
+    D3DCOLOR border = 0;
+    bool linear = false;            // both filters
+    DWORD mipFilter = D3DTEXF_NONE;
+  };
+  bool lighting = false;
+  D3DCOLOR ambient = 0;
+  D3DMATERIAL8 material{};
+  std::vector<D3DLIGHT8> lights;
+  bool specular = false, localViewer = true, normalize = false;
+  DWORD ambientSource = D3DMCS_MATERIAL;
+  bool blend = false;
+  DWORD srcBlend = D3DBLEND_ONE, destBlend = D3DBLEND_ZERO;
+  bool alphaTest = false;
+  DWORD alphaFunc = D3DCMP_ALWAYS, alphaRef = 0;
+  DWORD zFunc = D3DCMP_LESSEQUAL;
+  bool zWrite = true;
+  DWORD cullMode = D3DCULL_CCW;
+  DWORD fillMode = D3DFILL_SOLID, shadeMode = D3DSHADE_GOURAUD;
+  DWORD fogMode = D3DFOG_NONE;  // vertex fog
+  float fogStart = 0, fogEnd = 1, fogDensity = 1;
+  D3DCOLOR fogColor = 0;
+  D3DCOLOR textureFactor = 0xFFFFFFFF;
+  Stage stages[2];
+};
+
 class GlReference {
  public:
   GlReference();
@@ -59,6 +95,10 @@ class GlReference {
   bool SetTexture(const Direct3DTexture8* texture, bool linear);
   // D3DCULL_NONE, D3DCULL_CW or D3DCULL_CCW (the default, as on a new device).
   bool SetCullMode(DWORD mode);
+  // Everything in `states` at once (after SetTransforms: lights are placed
+  // by the view). False, with the state partly set, when a value has no GL
+  // counterpart.
+  bool SetStates(const GlStates& states);
 
   // A triangle list from raw vertices in the fixed-function format `fvf`
   // (XYZ required; NORMAL, DIFFUSE, SPECULAR and TEX1 optional, in that order,
@@ -92,6 +132,7 @@ class GlReference {
   bool hasLight_ = false;
   D3DVECTOR lightDirection_{};
   D3DCOLORVALUE materialDiffuse_{1, 1, 1, 1};
+  bool secondStage_ = false;  // stage 1 reads the same coordinates as stage 0
 };
 
 // Size in bytes of the fixed-function vertex format's fields, 0 when the
