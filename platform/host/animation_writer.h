@@ -1,5 +1,5 @@
 // Writing a run as one animated picture: a WebP file (libwebp's animation
-// encoder, full colour, lossy at quality 90) or a GIF file (our own encoder: a fixed
+// encoder, lossless: full colour, exact pixels) or a GIF file (our own encoder: a fixed
 // 216-colour palette, ordered dithering, LZW, only the changed part of each
 // frame). The file name's ending chooses.
 //

@@ -1,5 +1,5 @@
 // The WebP animation writer: libwebp's animation encoder, every frame
-// encoded lossy at quality 90 (full colour), assembled and written at Finish.
+// lossless (full colour, exact pixels), assembled and written at Finish.
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -41,11 +41,12 @@ bool WebpWriter::Begin(int width, int height, int32_t tick, std::string* error) 
     return false;
   }
   options.anim_params.loop_count = 0;  // forever
-  // Lossy at a high quality: full colour at a third of the lossless size
-  // for a textured model (the overlay text stays crisp).
-  config_.lossless = 0;
-  config_.quality = 90;
-  config_.method = 4;
+  // Lossless: lossy sub-frames leave ghosts of thin lines (the wireframe)
+  // behind them. Method 2 at 75 encodes twice as fast as the default 4 and
+  // comes out no larger on these scenes.
+  config_.lossless = 1;
+  config_.quality = 75;  // for lossless: effort, not loss
+  config_.method = 2;
   encoder_ = WebPAnimEncoderNew(width, height, &options);
   picture_.use_argb = 1;
   picture_.width = width;

@@ -73,8 +73,7 @@ def main():
     case, program, work = sys.argv[1:4]
     os.makedirs(work, exist_ok=True)
     if case == "webp_frames":
-        # Lossy: small errors on average, larger ones where colour edges are sharp.
-        frames_match_the_png_run(program, work, "webp", 1, 0.5, 160)
+        frames_match_the_png_run(program, work, "webp", 1, 0, 0)  # lossless: exact
     elif case == "gif_frames":
         frames_match_the_png_run(program, work, "gif", 4, 0.5, 12)  # dithered: right over 4 x 4 pixels
     elif case == "gif_hundredths":
