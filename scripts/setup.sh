@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev libosmesa6-dev
   libassimp-dev  # optional: load_bench's peer reader; the build works without it
   xvfb xdotool x11-apps x11-utils xfonts-base
+  python3-pil  # the window tests read their screenshots with Pillow
 )
 
 missing=()
