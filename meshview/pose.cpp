@@ -108,16 +108,15 @@ void ScenePose::Evaluate(int set, double timeMs) {
   }
 }
 
-void ScenePose::Animate(const XAnimation& animation, double tick, double period) {
-  if (animation.closed && period > 0) {
-    tick = std::fmod(tick, period);
-    if (tick < 0) tick += period;
-  }
-  double* local = &local_[size_t(animation.frame) * 16];
-  const double* rest = scene_.frames[size_t(animation.frame)].transform;
-  double scale[3], rotation[16], translation[3] = {rest[12], rest[13], rest[14]};
-  bool hasRotation = false, hasScale = false, hasMatrix = false;
-  double matrix[16];
+namespace {
+
+// What an animation's keys give at one tick; each kind is optional.
+struct Sampled {
+  bool rotation = false, scale = false, matrix = false;
+  double rows[16], scale3[3], translation[3], full[16];
+};
+
+void SampleKeys(const XAnimation& animation, double tick, Sampled* out) {
   for (const XAnimationKey& key : animation.keys) {
     if (key.times.empty()) continue;
     const int n = XAnimationKey::ValuesPerKey(key.type);
@@ -128,30 +127,47 @@ void ScenePose::Animate(const XAnimation& animation, double tick, double period)
       case XKeyType::kRotation: {
         double q[4];
         Slerp(a, b, s.f, q);
-        RotationRows(q, rotation);
-        hasRotation = true;
+        RotationRows(q, out->rows);
+        out->rotation = true;
         break;
       }
-      case XKeyType::kScale: Lerp(a, b, s.f, 3, scale), hasScale = true; break;
-      case XKeyType::kPosition: Lerp(a, b, s.f, 3, translation); break;
-      case XKeyType::kMatrix: Lerp(a, b, s.f, 16, matrix), hasMatrix = true; break;
+      case XKeyType::kScale: Lerp(a, b, s.f, 3, out->scale3), out->scale = true; break;
+      case XKeyType::kPosition: Lerp(a, b, s.f, 3, out->translation); break;
+      case XKeyType::kMatrix: Lerp(a, b, s.f, 16, out->full), out->matrix = true; break;
     }
   }
+}
+
+// scale * rotation, then the translation; what the keys leave out comes
+// from the frame's own transform.
+void Compose(const Sampled& k, const double* rest, double* out) {
+  if (k.matrix) {
+    std::memcpy(out, k.full, sizeof k.full);
+    return;
+  }
+  std::memcpy(out, rest, 16 * sizeof(double));
+  for (int i = 0; i < 3; ++i) {
+    const double* row = rest + i * 4;
+    const double length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+    const double scale = k.scale ? k.scale3[i] : length;
+    for (int j = 0; j < 3; ++j) out[i * 4 + j] = scale * (k.rotation ? k.rows[i * 4 + j] : length > 0 ? row[j] / length : 0);
+  }
+  for (int j = 0; j < 3; ++j) out[12 + j] = k.translation[j];
+}
+
+}  // namespace
+
+void ScenePose::Animate(const XAnimation& animation, double tick, double period) {
+  if (animation.closed && period > 0) {
+    tick = std::fmod(tick, period);
+    if (tick < 0) tick += period;
+  }
+  double* local = &local_[size_t(animation.frame) * 16];
+  const double* rest = scene_.frames[size_t(animation.frame)].transform;
+  Sampled keys;
+  for (int j = 0; j < 3; ++j) keys.translation[j] = rest[12 + j];
+  SampleKeys(animation, tick, &keys);
   double out[16];
-  if (hasMatrix) {
-    std::memcpy(out, matrix, sizeof out);
-  } else {
-    std::memcpy(out, rest, sizeof out);
-    for (int i = 0; i < 3; ++i) {
-      const double* row = rest + i * 4;
-      const double length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
-      const double s = hasScale ? scale[i] : length;
-      for (int j = 0; j < 3; ++j) {
-        const double r = hasRotation ? rotation[i * 4 + j] : (length > 0 ? row[j] / length : 0);
-        out[i * 4 + j] = s * r;
-      }
-    }
-    out[12] = translation[0], out[13] = translation[1], out[14] = translation[2];
-  }
+  Compose(keys, rest, out);
   if (Finite(out)) std::memcpy(local, out, sizeof out);
 }

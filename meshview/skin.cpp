@@ -71,40 +71,47 @@ inline void TransformRow(const float* m, const float* v, float* out) {
 MeshSkin::MeshSkin(const XScene& scene)
     : scene_(scene), vertexCount_(scene.mesh.vertexCount), stride_(scene.mesh.stride),
       normals_((scene.mesh.fvf & D3DFVF_NORMAL) != 0) {
-  start_.assign(size_t(vertexCount_) + 1, 0);
   positions_.assign(size_t(vertexCount_) * 3, 0.0f);
   normals_file_.assign(size_t(vertexCount_) * 3, 0.0f);
   copyFromMerge_.assign(vertexCount_, 1);
-  std::vector<std::vector<std::pair<uint32_t, float>>> influences(vertexCount_);
-  for (const XSceneMesh& mesh : scene.meshes) {
-    const uint32_t frameEntry = uint32_t(entries_.size());
-    entries_.push_back({mesh.frame, false, {}});
-    // The merged vertices of each file position, for the weights that name positions.
-    std::vector<std::vector<uint32_t>> byPosition;
-    for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
-      const uint32_t p = mesh.sourcePosition[v];
-      if (p >= byPosition.size()) byPosition.resize(size_t(p) + 1);
-      byPosition[p].push_back(mesh.firstVertex + v);
-      std::memcpy(&positions_[size_t(mesh.firstVertex + v) * 3], &mesh.positions[size_t(v) * 3], 12);
-      if (!mesh.normals.empty())
-        std::memcpy(&normals_file_[size_t(mesh.firstVertex + v) * 3], &mesh.normals[size_t(v) * 3], 12);
-    }
-    for (const XSkinWeights& s : mesh.skins) {
-      const uint32_t entry = uint32_t(entries_.size());
-      Entry e{s.frame >= 0 ? s.frame : mesh.frame, s.frame >= 0, {}};
-      std::memcpy(e.offset, s.offset, sizeof e.offset);
-      entries_.push_back(e);
-      for (size_t i = 0; i < s.vertices.size(); ++i)
-        if (s.vertices[i] < byPosition.size())
-          for (uint32_t v : byPosition[s.vertices[i]]) influences[v].push_back({entry, s.weights[i]});
-    }
-    for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
-      auto& list = influences[mesh.firstVertex + v];
-      if (!mesh.skins.empty()) copyFromMerge_[mesh.firstVertex + v] = 0;
-      if (list.empty()) list.push_back({frameEntry, 1.0f});
-    }
-    skinned_ = skinned_ || !mesh.skins.empty();
+  Influences influences(vertexCount_);
+  for (const XSceneMesh& mesh : scene.meshes) AddMesh(mesh, &influences);
+  Pack(influences);
+  palette_.assign(entries_.size() * kPaletteFloats, 0.0f);
+}
+
+// The mesh's sources, its palette entries (its frame, then one per skin)
+// and each vertex's influences; a vertex no weight names follows the frame.
+void MeshSkin::AddMesh(const XSceneMesh& mesh, Influences* influences) {
+  const uint32_t frameEntry = uint32_t(entries_.size());
+  entries_.push_back({mesh.frame, false, {}});
+  std::vector<std::vector<uint32_t>> byPosition;  // merged vertices of each file position
+  for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
+    const uint32_t p = mesh.sourcePosition[v], merged = mesh.firstVertex + v;
+    if (p >= byPosition.size()) byPosition.resize(size_t(p) + 1);
+    byPosition[p].push_back(merged);
+    std::memcpy(&positions_[size_t(merged) * 3], &mesh.positions[size_t(v) * 3], 12);
+    if (!mesh.normals.empty()) std::memcpy(&normals_file_[size_t(merged) * 3], &mesh.normals[size_t(v) * 3], 12);
   }
+  for (const XSkinWeights& s : mesh.skins) {
+    const uint32_t entry = uint32_t(entries_.size());
+    Entry e{s.frame >= 0 ? s.frame : mesh.frame, s.frame >= 0, {}};
+    std::memcpy(e.offset, s.offset, sizeof e.offset);
+    entries_.push_back(e);
+    for (size_t i = 0; i < s.vertices.size(); ++i)
+      if (s.vertices[i] < byPosition.size())
+        for (uint32_t v : byPosition[s.vertices[i]]) (*influences)[v].push_back({entry, s.weights[i]});
+  }
+  for (uint32_t v = mesh.firstVertex; v < mesh.firstVertex + mesh.vertexCount; ++v) {
+    if (!mesh.skins.empty()) copyFromMerge_[v] = 0;
+    if ((*influences)[v].empty()) (*influences)[v].push_back({frameEntry, 1.0f});
+  }
+  skinned_ = skinned_ || !mesh.skins.empty();
+}
+
+// Into flat arrays, vertex after vertex, for the per-frame loop.
+void MeshSkin::Pack(const Influences& influences) {
+  start_.assign(size_t(vertexCount_) + 1, 0);
   for (uint32_t v = 0; v < vertexCount_; ++v) {
     start_[v + 1] = start_[v] + uint32_t(influences[v].size());
     for (const auto& [entry, weight] : influences[v]) {
@@ -112,7 +119,6 @@ MeshSkin::MeshSkin(const XScene& scene)
       weight_.push_back(weight);
     }
   }
-  palette_.assign(entries_.size() * kPaletteFloats, 0.0f);
 }
 
 void MeshSkin::BuildPalette(const ScenePose& pose) {

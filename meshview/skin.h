@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "meshview/pose.h"
@@ -48,6 +49,9 @@ class MeshSkin {
     bool hasOffset;
     double offset[16];
   };
+  using Influences = std::vector<std::vector<std::pair<uint32_t, float>>>;  // per vertex: palette entry, weight
+  void AddMesh(const XSceneMesh& mesh, Influences* influences);
+  void Pack(const Influences& influences);
   void BuildPalette(const ScenePose& pose);
   void SkinRange(uint32_t first, uint32_t end, uint8_t* vertices) const;
 
