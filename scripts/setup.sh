@@ -9,6 +9,7 @@ packages=(
   libstb-dev libpng-dev zlib1g-dev libwebp-dev
   libgtest-dev libbenchmark-dev libosmesa6-dev
   libassimp-dev  # optional: load_bench's peer reader; the build works without it
+  clang-format  # the layout in .clang-format
   xvfb xdotool x11-apps x11-utils xfonts-base
   python3-pil  # the window tests read their screenshots with Pillow
 )

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test. CI runs this too,
-# followed by the sanitizer and fuzz passes when MC_FULL_CHECK=1.
+# Installs what is missing, builds, and runs every test. Extra arguments go
+# to cmake (CI adds -DMC_WERROR=ON).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-BUILD_DIR=${BUILD_DIR:-$root/build} "$root/scripts/build.sh"
+BUILD_DIR=${BUILD_DIR:-$root/build} "$root/scripts/build.sh" "$@"
 cd "${BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j "$(nproc)" --timeout 300

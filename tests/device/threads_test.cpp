@@ -230,7 +230,9 @@ TEST(Threads, Jobs) {
     }, width);
     for (UINT i = 0; i < kJobs; ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << i << ", width " << width;
     EXPECT_LE(threads.size(), std::min(width, 4u)) << width;
-    if (width == 1) EXPECT_EQ(*threads.begin(), std::this_thread::get_id());
+    if (width == 1) {
+      EXPECT_EQ(*threads.begin(), std::this_thread::get_id());
+    }
   }
   std::atomic<int> inner{0}, elsewhere{0};
   f.device->RunJobs(8, [&](UINT) {

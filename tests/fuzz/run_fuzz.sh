@@ -3,7 +3,8 @@
 # SECONDS seconds (default 30), seeded with a copy of the shared .x corpus.
 #   tests/fuzz/run_fuzz.sh BUILD_DIR [SECONDS] [TARGET...]
 # Crashes land in BUILD_DIR/fuzz-artifacts/; the script then exits non-zero.
-# Environment: MC_XFILES_DIR (seed folder), FUZZ_MAX_LEN (default 65536), FUZZ_JOBS.
+# Environment: MC_XFILES_DIR (seed folder), FUZZ_MAX_LEN (default 65536), FUZZ_JOBS,
+# FUZZ_CMAKE_ARGS (more cmake arguments, e.g. -DMC_WERROR=ON).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:?usage: run_fuzz.sh BUILD_DIR [SECONDS] [TARGET...]}
@@ -13,7 +14,7 @@ seeds=${MC_XFILES_DIR:-$root/../shared/xfiles}
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_FUZZ=ON -DMC_TESTS=OFF \
-  -DMC_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+  -DMC_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" ${FUZZ_CMAKE_ARGS:-} >/dev/null
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(grep -v '^$' "$build/fuzz_targets.txt")
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
