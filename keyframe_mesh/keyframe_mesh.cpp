@@ -1,5 +1,6 @@
 #include "keyframe_mesh/keyframe_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,10 @@ namespace {
 constexpr const char* kApology =
     "I apologise in advance for my complete lack of skill in 3D modelling. From now on you'll know why I'm a "
     "programmer not a 3D artist :)";
+
+// Vertices blended and sent by one job: about 50 us of work, enough to pay
+// for waking a thread.
+constexpr uint32_t kBlendPart = 16384;
 
 int32_t RoundToInt(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
@@ -124,11 +129,18 @@ void KeyframeMesh::UpdateKeyFrames() {
   const KeyFramePair pair =
       ChooseKeyFrames(elapsed, KeyFrames.data(), usable_.data(), static_cast<int>(usable_.size()));
   const uint32_t n = WorkingFrame.Mesh->GetNumVertices();
-  BlendVertices(KeyFrames[static_cast<size_t>(pair.lower)].Vertices.data(),
-                KeyFrames[static_cast<size_t>(pair.upper)].Vertices.data(), pair.factor,
-                WorkingFrame.Vertices.data(), n);
-  D3DXMeshVertexBuffer8SetData(WorkingFrame.Mesh.get(), 0, static_cast<int32_t>(sizeof(MeshVertex) * n), 0,
-                               WorkingFrame.Vertices.data());
+  const MeshVertex* lower = KeyFrames[static_cast<size_t>(pair.lower)].Vertices.data();
+  const MeshVertex* upper = KeyFrames[static_cast<size_t>(pair.upper)].Vertices.data();
+  MeshVertex* working = WorkingFrame.Vertices.data();
+  // Blended and sent in parts, each while it is still in the cache; the
+  // parts of a large model run on the device's threads.
+  const uint32_t parts = (n + kBlendPart - 1) / kBlendPart;
+  Device->RunJobs(parts, [&](UINT part) {
+    const uint32_t first = part * kBlendPart, count = std::min(kBlendPart, n - first);
+    BlendVertices(lower + first, upper + first, pair.factor, working + first, count);
+    D3DXMeshVertexBuffer8SetData(WorkingFrame.Mesh.get(), static_cast<int32_t>(sizeof(MeshVertex) * first),
+                                 static_cast<int32_t>(sizeof(MeshVertex) * count), 0, working + first);
+  });
 }
 
 void KeyframeMesh::DrawGeometry() {

@@ -2,9 +2,13 @@
 // one run. Prints each side's frames per second and their ratio.
 //
 //   peer_bench [--seconds S] [--markdown]
+//   peer_bench --limits [--seconds S] [--markdown]   // pinned to 1, 2, 4, all CPUs, and busy
 //
 // Each side renders for about S seconds per scene (default 2), interleaved.
 // llvmpipe runs with its default thread count; LP_NUM_THREADS is left alone.
+// --limits adds CPU time per frame, ours on one thread and ours paced at
+// 60 Hz (peer_limits.h).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "bench/peer/peer_environment.h"
+#include "bench/peer/peer_limits.h"
 #include "bench/peer/peer_report.h"
 #include "bench/peer/peer_scenes.h"
 #include "bench/peer/peer_timing.h"
@@ -24,9 +29,13 @@ namespace {
 constexpr int kRounds = 4;
 constexpr int kLargeModelVertices = 200000;
 
+constexpr double kPacedHz = 60.0;
+
 struct Options {
   double seconds = 2.0;
   bool markdown = false;
+  bool limits = false;  // the sweep over CPU limits, in child processes
+  bool child = false;   // one run of the sweep: rows as text
 };
 
 // -1 to run; otherwise the exit status.
@@ -34,6 +43,10 @@ int ParseArguments(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--markdown") == 0) {
       o->markdown = true;
+    } else if (std::strcmp(argv[i], "--limits") == 0) {
+      o->limits = true;
+    } else if (std::strcmp(argv[i], "--child") == 0) {
+      o->child = true;
     } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       char* end = nullptr;
       o->seconds = std::strtod(argv[++i], &end);
@@ -42,7 +55,7 @@ int ParseArguments(int argc, char** argv, Options* o) {
         return 2;
       }
     } else {
-      std::fprintf(stderr, "usage: peer_bench [--seconds S] [--markdown]\n");
+      std::fprintf(stderr, "usage: peer_bench [--limits] [--seconds S] [--markdown]\n");
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
     }
   }
@@ -73,7 +86,8 @@ struct SceneEntry {
   std::string unavailable;  // set when the scene cannot even be made
 };
 
-ReportRow RunScene(const SceneEntry& entry, const Options& o) {
+// `*oursThreads` receives our device's thread count.
+ReportRow RunScene(const SceneEntry& entry, const Options& o, int* oursThreads) {
   ReportRow row;
   row.scene = entry.name;
   if (!entry.unavailable.empty()) return row.error = entry.unavailable, row;
@@ -81,7 +95,15 @@ ReportRow RunScene(const SceneEntry& entry, const Options& o) {
   std::unique_ptr<PeerScene> scene = entry.make();
   if (!scene->Start(&row.error)) return row;
   row.detail = scene->Detail();
-  row.timing = MeasureInterleaved(scene.get(), o.seconds, kRounds);
+  *oursThreads = int(scene->OursDevice()->GetThreadCount());
+  row.timing = MeasureInterleaved(scene.get(), o.seconds, kRounds, o.child);
+  if (o.child) {
+    Direct3DDevice8* device = scene->OursDevice();
+    row.paced = MeasurePaced(scene.get(), std::min(o.seconds, 1.0), kPacedHz);
+    device->SetThreadCount(1);
+    row.pacedSingle = MeasurePaced(scene.get(), std::min(o.seconds, 1.0), kPacedHz);
+    device->SetThreadCount(UINT(*oursThreads));
+  }
   return row;
 }
 
@@ -93,7 +115,7 @@ std::vector<std::string> Notes(GlReference* gl, const Options& o) {
   const char* ours = std::getenv("MC_THREADS");
   notes.push_back("ours: the software device, " +
                   (ours ? std::string("MC_THREADS=") + ours + " from the environment"
-                        : std::to_string(std::thread::hardware_concurrency()) + " threads (its default)"));
+                        : std::string("its default thread count")));
   notes.push_back("peer: " + gl->Renderer() + " through OSMesa, " +
                   (threads >= 0 ? std::to_string(threads) : std::string("an unknown number of")) +
                   " rasteriser threads (" +
@@ -113,6 +135,13 @@ int main(int argc, char** argv) {
   Options options;
   if (int status = ParseArguments(argc, argv, &options); status >= 0) return status;
   GlReference gl;
+  if (options.limits) {
+    // The notes need a GL context for the renderer's name; the sweep's own
+    // children make theirs.
+    std::string glError;
+    if (!gl.Init(16, 16, &glError)) return std::fprintf(stderr, "peer_bench: %s\n", glError.c_str()), 1;
+    return RunLimitSweep(options.seconds, options.markdown, Notes(&gl, options));
+  }
   std::string error;
   if (!gl.Init(640, 480, &error)) {
     std::fprintf(stderr, "peer_bench: %s\n", error.c_str());
@@ -128,8 +157,12 @@ int main(int argc, char** argv) {
       {"keyframe_mesh, large model", [&] { return MakeKeyframeScene(&gl, largeDir); }, largeError},
   };
   std::vector<ReportRow> rows;
-  for (const SceneEntry& entry : scenes) rows.push_back(RunScene(entry, options));
-  PrintReport(rows, Notes(&gl, options), options.markdown);
+  int oursThreads = 0;
+  for (const SceneEntry& entry : scenes) rows.push_back(RunScene(entry, options, &oursThreads));
+  if (options.child)
+    PrintChildRows(stdout, rows, oursThreads, CountThreadsNamed("llvmpipe"));
+  else
+    PrintReport(rows, Notes(&gl, options), options.markdown);
   if (!temporary.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(temporary, ec);

@@ -10,6 +10,7 @@ struct ReportRow {
   std::string scene;
   std::string detail;  // e.g. the vertex count
   SceneTiming timing;
+  SideTiming paced, pacedSingle;  // ours at 60 frames a second, and on one thread; empty unless measured
   std::string error;  // why the scene did not run; empty when it did
 };
 

@@ -56,6 +56,7 @@ class EmptyScene : public PeerScene {
     gl_->Clear(0, 1.0f);
     gl_->Read(&pixels_);
   }
+  Direct3DDevice8* OursDevice() override { return form_.Device.get(); }
 
  private:
   GlReference* gl_;
@@ -75,6 +76,7 @@ class TweenScene : public PeerScene {
     return true;
   }
   void OursFrame() override { form_.RunIteration(); }
+  Direct3DDevice8* OursDevice() override { return form_.Device.get(); }
   void PeerFrame() override {
     const D3DMATRIX& world = turntable_.Advance();
     // The ping-pong factor moves a second's worth of the way per 1000 ms.
@@ -110,6 +112,7 @@ class KeyframeScene : public PeerScene {
   void OursFrame() override { form_.RunIteration(); }
   void PeerFrame() override;
   std::string Detail() const override { return std::to_string(vertices_.size()) + " vertices"; }
+  Direct3DDevice8* OursDevice() override { return form_.Device.get(); }
 
  private:
   GlReference* gl_;

@@ -24,6 +24,8 @@ class PeerScene {
   virtual void PeerFrame() = 0;
   // What the scene draws, for the table (e.g. "3035 vertices"); known after Start.
   virtual std::string Detail() const { return ""; }
+  // Our side's device, whose thread count the benchmark changes between slices.
+  virtual Direct3DDevice8* OursDevice() = 0;
 };
 
 // Clear and present only; the peer clears, reads back and converts.

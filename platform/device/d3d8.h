@@ -139,6 +139,9 @@ class Direct3DDevice8 : public RefCounted {
   // threads as its work pays for.
   HRESULT SetThreadCount(UINT count);
   UINT GetThreadCount() const;
+  // Worker wake-ups since the device started: 0 while every frame has been
+  // small enough for the calling thread alone.
+  uint64_t GetWorkerWakes() const;
 
  private:
   ~Direct3DDevice8() override;

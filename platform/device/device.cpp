@@ -109,6 +109,8 @@ HRESULT Direct3DDevice8::SetThreadCount(UINT count) {
 
 UINT Direct3DDevice8::GetThreadCount() const { return UINT(impl_->pool.Threads()); }
 
+uint64_t Direct3DDevice8::GetWorkerWakes() const { return impl_->pool.Wakes(); }
+
 void Direct3DDevice8::RunJobs(UINT count, void (*job)(void* context, UINT index), void* context, UINT width) {
   const int threads = int(std::min<UINT>(width, INT32_MAX));
   for (UINT start = 0; start < count; start += INT32_MAX) {  // the pool counts jobs in an int
@@ -242,6 +244,7 @@ HRESULT Direct3DDevice8::Present(const RECT*, const RECT*, HWND overrideWindow, 
   DeviceImpl& d = *impl_;
   PresentTarget* window = overrideWindow ? overrideWindow : d.params.hDeviceWindow;
   d.Flush();
+  d.pool.Rest();  // the next frame is a while away: the workers sleep now
   if (!window || d.width <= 0) return D3D_OK;
   if (!d.color32.empty()) {
     window->PresentFrame32(d.color32.data(), d.width, d.height, d.pitch);
@@ -258,6 +261,7 @@ HRESULT Direct3DDevice8::Present(const RECT*, const RECT*, HWND overrideWindow, 
     window->PresentRows(d.color.data() + size_t(first) * size_t(d.pitch), d.width, first, last - first, d.pitch);
   });
   window->EndFrame();
+  d.pool.Rest();
   return D3D_OK;
 }
 

@@ -36,6 +36,12 @@ namespace {
 constexpr uint32_t kVertexJob = 512;
 constexpr uint32_t kParallelVertices = 1024;  // fewer are transformed by the calling thread
 constexpr size_t kIndexJob = 8192;
+// The work that pays for waking one more thread, about 50 us of it each.
+constexpr uint32_t kVerticesPerThread = 2048;
+constexpr size_t kIndicesPerThread = 32768;
+constexpr size_t kTrianglesPerThread = 1024;
+
+int Width(size_t work, size_t perThread) { return int(std::min<size_t>(1 + work / perThread, 1 << 16)); }
 constexpr size_t kMinTriangleJob = 256, kMaxTriangleJob = 8192;
 constexpr size_t kMaxPendingTriangles = size_t(1) << 18;
 
@@ -199,13 +205,13 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
       }
       std::atomic_ref<uint32_t>(d.stamp[slot]).store(serial, std::memory_order_relaxed);
     }
-  });
+  }, Width(count, kIndicesPerThread));
   if (bad.load()) return D3DERR_INVALIDCALL;
   d.pool.Run(int((c.numVertices + kVertexJob - 1) / kVertexJob), [&](int job) {
     const uint32_t begin = uint32_t(job) * kVertexJob, end = std::min(begin + kVertexJob, c.numVertices);
     for (uint32_t v = begin; v < end; ++v)
       if (d.stamp[v] == serial) ProcessVertex(stage, first + uint64_t(v) * c.stride, &d.post[v]);
-  });
+  }, Width(c.numVertices, kVerticesPerThread));
   return D3D_OK;
 }
 

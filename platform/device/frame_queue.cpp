@@ -9,9 +9,16 @@
 
 namespace {
 
-// Below this much work (the triangles' bounds in pixels) waking the
-// workers costs more than it saves: the calling thread draws the tiles.
-constexpr uint64_t kParallelWork = 4096;
+// The work that pays for waking one more thread: the triangles' bounds in
+// pixels, weighted by what a pixel costs (a bilinear texel about four
+// Gouraud pixels), about 130 us of drawing. A wake-up costs tens of
+// microseconds of waiting, more on a busy machine, so a frame with less
+// (a cube filling a third of 640 x 480) is drawn by the calling thread alone.
+constexpr uint64_t kWorkPerThread = 131072;
+
+uint64_t PixelCost(ShadeMode mode) { return mode == ShadeMode::kDiffuse ? 1 : mode == ShadeMode::kPoint ? 2 : 4; }
+
+constexpr uint64_t kMaxWidth = 1 << 16;
 
 // Pixel or tile bounds, inclusive on every side.
 struct Bounds {
@@ -212,7 +219,7 @@ uint64_t FrameQueue::SumTileWork() {
   std::fill(tileWork_.begin(), tileWork_.end(), 0u);
   for (size_t c = 0; c < chunkCount_; ++c) {
     const TriangleChunk& chunk = chunks_[c];
-    work += chunk.area;
+    work += chunk.area * PixelCost(batches_[chunk.batch].raster.mode);
     if (chunk.tileArea.empty()) continue;
     for (size_t t = 0; t < tileWork_.size(); ++t) tileWork_[t] += chunk.tileArea[t];
   }
@@ -268,11 +275,8 @@ void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
     const size_t first = (j - jobs) * kClearGroup, last = std::min(first + kClearGroup, empty);
     for (size_t k = first; k < last; ++k) ClearTileDepth(emptyTiles_[k], buffers);
   };
-  if (work < kParallelWork) {
-    for (size_t j = 0; j < jobs + groups; ++j) job(j);
-  } else {
-    pool.Run(int(jobs + groups), [&](int j) { job(size_t(j)); });
-  }
+  const uint64_t width = std::max<uint64_t>(1, work / kWorkPerThread);
+  pool.Run(int(jobs + groups), [&](int j) { job(size_t(j)); }, int(std::min<uint64_t>(width, kMaxWidth)));
   Reset();
 }
 

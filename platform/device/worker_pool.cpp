@@ -27,8 +27,11 @@ constexpr int kMaxJobs = int(kFieldMask) - 4096;
 
 // The caller waits this long for the workers' last jobs before it sleeps:
 // they are usually about to finish, and a sleep costs a wake-up later.
-// Workers do not spin: a run costs no CPU beyond its jobs and their wake-ups.
 constexpr auto kCallerSpin = std::chrono::microseconds(50);
+// A worker watches this long for the next run of a burst before it sleeps
+// (a futex wake-up costs tens of microseconds on a virtual machine), unless
+// the pool rests.
+constexpr auto kWorkerSpin = std::chrono::microseconds(100);
 
 template <class Done>
 bool SpinUntil(const Done& done, std::chrono::microseconds limit) {
@@ -95,6 +98,7 @@ void WorkerPool::RunErased(int jobs, int helpers, JobCall call, void* context) {
 
 void WorkerPool::RunSlice(int jobs, int helpers, JobCall call, void* context) {
   runs_ = (runs_ + 1) & kRunMask;
+  if (resting_.load(std::memory_order_relaxed)) resting_.store(false, std::memory_order_relaxed);
   call_ = call;
   context_ = context;
   done_.store(0, std::memory_order_relaxed);
@@ -154,9 +158,15 @@ void WorkerPool::WaitForJobs(uint32_t jobs) {
 void WorkerPool::WorkerLoop(int index) {
   Slot& slot = slots_[size_t(index)];
   uint32_t seen = 0;
+  bool wasWoken = false;
   for (;;) {
+    const auto woken = [&] {
+      return slot.wake.load(std::memory_order_acquire) != seen || resting_.load(std::memory_order_relaxed);
+    };
+    if (wasWoken && !resting_.load(std::memory_order_relaxed)) SpinUntil(woken, kWorkerSpin);
     uint32_t now;
     while ((now = slot.wake.load(std::memory_order_acquire)) == seen) slot.wake.wait(seen, std::memory_order_acquire);
+    wasWoken = true;
     seen = now;
     if (stop_.load(std::memory_order_acquire)) return;
     // A worker woken for a run that is over stays out of the next one,

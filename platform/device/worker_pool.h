@@ -49,7 +49,13 @@ class WorkerPool {
     Leave();
   }
 
-  // Workers woken and runs started since the pool began: for tests.
+  // Runs come in bursts (a frame's draws, then its tiles): after a run the
+  // workers it woke watch for the next one for a short while before they
+  // sleep. Rest() ends that at once, for when no run is near (a frame has
+  // been presented); the next run lifts it.
+  void Rest() { resting_.store(true, std::memory_order_relaxed); }
+
+  // Workers woken since the pool began: for tests and benchmarks.
   uint64_t Wakes() const { return wakes_.load(std::memory_order_relaxed); }
 
  private:
@@ -82,6 +88,7 @@ class WorkerPool {
   std::atomic<bool> callerWaiting_{false};
   alignas(64) std::atomic<bool> busy_{false};  // a run is under way
   std::atomic<bool> stop_{false};
+  std::atomic<bool> resting_{false};
   std::atomic<uint64_t> wakes_{0};
   uint64_t runs_ = 0;
   // Read by a worker only while it holds a job of the current run, so the

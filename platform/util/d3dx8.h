@@ -77,7 +77,8 @@ class D3DXMesh : public RefCounted {
 };
 
 // Copy bytes out of / into a mesh's vertex buffer. Code 0 on success; a range
-// beyond the buffer is refused and nothing is copied.
+// beyond the buffer is refused and nothing is copied. Copies into ranges
+// that do not overlap may run at the same time (in the device's jobs).
 HRESULT D3DXMeshVertexBuffer8GetData(D3DXMesh* mesh, int32_t offset, int32_t size, DWORD flags, void* data);
 HRESULT D3DXMeshVertexBuffer8SetData(D3DXMesh* mesh, int32_t offset, int32_t size, DWORD flags, const void* data);
 

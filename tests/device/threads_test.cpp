@@ -145,36 +145,59 @@ Ref<Direct3DTexture8> Checker() {
   return t;
 }
 
-// One frame of every scene (on a size that is no whole number of tiles),
-// then the presented colour and the depth buffer.
-std::vector<uint16_t> RenderAll(UINT threads) {
+enum class Scene { kAll, kFewSmallTriangles };
+
+struct Rendered {
+  std::vector<uint16_t> bytes;  // the presented colour, then the depth buffer
+  uint64_t wakes = 0;           // worker wake-ups the frame cost
+};
+
+// One frame (on a size that is no whole number of tiles): every scene, or
+// a few small triangles.
+Rendered Render(UINT threads, Scene scene = Scene::kAll) {
   constexpr int kW = 333, kH = 257;
   DeviceFixture f(kW, kH);
   EXPECT_EQ(f.device->SetThreadCount(threads), D3D_OK);
   EXPECT_EQ(f.device->GetThreadCount(), threads);
+  const uint64_t wakes = f.device->GetWorkerWakes();
   const Ref<Direct3DTexture8> texture = Checker();
   const float aspect = float(kW) / float(kH);
   f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
   f.device->BeginScene();
-  EXPECT_EQ(DrawLitSheet(f, texture.get()), D3D_OK);
-  EXPECT_EQ(DrawCube(f, aspect), D3D_OK);
-  EXPECT_EQ(DrawConfetti(f, 6000), D3D_OK);
+  if (scene == Scene::kAll) {
+    EXPECT_EQ(DrawLitSheet(f, texture.get()), D3D_OK);
+    EXPECT_EQ(DrawCube(f, aspect), D3D_OK);
+  }
+  EXPECT_EQ(DrawConfetti(f, scene == Scene::kAll ? 6000 : 40), D3D_OK);
   f.device->EndScene();
   f.Present();
-  std::vector<uint16_t> bytes = f.target.frame;
+  Rendered r{f.target.frame, f.device->GetWorkerWakes() - wakes};
   const uint16_t* depth = f.device->DepthBuffer();
-  bytes.insert(bytes.end(), depth, depth + size_t(f.device->BackBuffer().pitch) * kH);
-  return bytes;
+  r.bytes.insert(r.bytes.end(), depth, depth + size_t(f.device->BackBuffer().pitch) * kH);
+  return r;
 }
 
+// However many threads there are and however many of them a frame wakes,
+// it is the same bits. A large frame wakes workers; a small one is drawn by
+// the calling thread alone.
 TEST(Threads, FramesAreTheSameWhateverTheCount) {
-  const std::vector<uint16_t> one = RenderAll(1);
+  const Rendered one = Render(1);
   // The scenes cover much of the frame, so the comparison means something.
   const uint16_t background = ColorTo565Test(0xFF102030);
   int drawn = 0;
-  for (int i = 0; i < 333 * 257; ++i) drawn += one[size_t(i)] != background;
+  for (int i = 0; i < 333 * 257; ++i) drawn += one.bytes[size_t(i)] != background;
   ASSERT_GT(drawn, 333 * 257 / 3);
-  for (UINT threads : {2u, 3u, 8u}) EXPECT_EQ(RenderAll(threads), one) << threads << " threads";
+  for (UINT threads : {2u, 3u, 8u}) {
+    const Rendered many = Render(threads);
+    EXPECT_EQ(many.bytes, one.bytes) << threads << " threads";
+    EXPECT_GT(many.wakes, 0u) << threads << " threads";
+  }
+  const Rendered few = Render(1, Scene::kFewSmallTriangles);
+  for (UINT threads : {2u, 8u}) {
+    const Rendered many = Render(threads, Scene::kFewSmallTriangles);
+    EXPECT_EQ(many.bytes, few.bytes) << threads << " threads";
+    EXPECT_EQ(many.wakes, 0u) << threads << " threads";
+  }
 }
 
 // More triangles in one draw than the queue holds: it is drawn in pieces,

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "keyframe_mesh/keyframe_mesh.h"
+#include "keyframe_mesh/model/model_files.h"
+#include "keyframe_mesh/model/robot_model.h"
+#include "keyframe_mesh/model/robot_texture.h"
 #include "tests/keyframe/fixtures.h"
 
 namespace {
@@ -83,6 +86,43 @@ TEST(KeyframeProgram, TableAndCycle) {
   const KeyFrame fresh = LoadKeyFrame(form.D3DXObject.get(), form.Device.get(), (dir / "frame0.x").string(),
                                       dir.string() + "/", 0, &problem);
   EXPECT_TRUE(SameVertices(fresh, form.KeyFrames[0])) << problem;
+  form.Shutdown();
+  host::UseRealClock();
+  fs::remove_all(dir);
+}
+
+// A model large enough to be blended and sent in several parts on the
+// device's threads: the working vertices and the vertex buffer are the
+// whole-array blend, bit for bit, on one thread or four.
+TEST(KeyframeProgram, LargeModelBlendsInParts) {
+  const fs::path dir = fixtures::FreshDirectory("keyframe_large");
+  std::string why;
+  ASSERT_TRUE(WriteModelFiles(BuildRobotModel(40000), PaintRobotTexture(), dir.string(), &why)) << why;
+  RunOptions o = Headless(dir.string());
+  o.startTick = 0;
+  KeyframeMesh form(o);
+  ASSERT_TRUE(form.Start()) << form.FailureReason();
+  const uint32_t n = form.WorkingFrame.Mesh->GetNumVertices();
+  ASSERT_GT(n, 35000u);
+  std::vector<MeshVertex> expected(n), sent(n);
+  for (UINT threads : {1u, 4u}) {
+    form.Device->SetThreadCount(threads);
+    for (int32_t elapsed : {400, 1250, 2100}) {
+      host::UseSteppedClock(elapsed, 0);
+      form.UpdateKeyFrames();
+      const KeyFramePair pair = ChooseKeyFrames(elapsed, form.KeyFrames.data(), form.UsableKeyFrames().data(),
+                                                int(form.UsableKeyFrames().size()));
+      BlendVertices(form.KeyFrames[pair.lower].Vertices.data(), form.KeyFrames[pair.upper].Vertices.data(), pair.factor,
+                    expected.data(), n);
+      ASSERT_EQ(D3DXMeshVertexBuffer8GetData(form.WorkingFrame.Mesh.get(), 0, int32_t(n * sizeof(MeshVertex)), 0,
+                                             sent.data()),
+                D3D_OK);
+      EXPECT_EQ(std::memcmp(form.WorkingFrame.Vertices.data(), expected.data(), n * sizeof(MeshVertex)), 0)
+          << threads << " threads, " << elapsed << " ms";
+      EXPECT_EQ(std::memcmp(sent.data(), expected.data(), n * sizeof(MeshVertex)), 0)
+          << threads << " threads, " << elapsed << " ms";
+    }
+  }
   form.Shutdown();
   host::UseRealClock();
   fs::remove_all(dir);
