@@ -149,9 +149,11 @@ void GlReference::SetTransforms(const D3DMATRIX& world, const D3DMATRIX& view, c
   view_ = view;
   // A row-major D3D matrix read column-major is its transpose: exactly what
   // GL's column-vector convention needs.
+  projection_ = projection;
   const D3DMATRIX p = GlProjection(projection, width_, height_);
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(&p.m[0][0]);
+  if (mirrorZ_) glScalef(1, 1, -1);
   LoadModelView();
 }
 
@@ -159,7 +161,9 @@ void GlReference::SetTransforms(const D3DMATRIX& world, const D3DMATRIX& view, c
 // with the View alone loaded, the world-space direction lands in camera space.
 void GlReference::LoadModelView() {
   glMatrixMode(GL_MODELVIEW);
-  glLoadMatrixf(&view_.m[0][0]);
+  glLoadIdentity();
+  if (mirrorZ_) glScalef(1, 1, -1);
+  glMultMatrixf(&view_.m[0][0]);
   if (hasLight_) {
     const float towardLight[4] = {-lightDirection_.x, -lightDirection_.y, -lightDirection_.z, 0.0f};
     glLightfv(GL_LIGHT0, GL_POSITION, towardLight);

@@ -128,6 +128,9 @@ class GlReference {
   int width_ = 0, height_ = 0;
   D3DMATRIX view_{};
   D3DMATRIX world_{};
+  D3DMATRIX projection_{};
+  // GL's camera space with z mirrored (SetStates, for the non-local viewer).
+  bool mirrorZ_ = false;
   bool lighting_ = false;
   bool hasLight_ = false;
   D3DVECTOR lightDirection_{};

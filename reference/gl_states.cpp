@@ -59,7 +59,7 @@ void SetLight(GLenum id, const D3DLIGHT8& l) {
   glLightf(id, GL_SPOT_CUTOFF, l.Type == D3DLIGHT_SPOT ? l.Phi * 0.5f * 180.0f / 3.14159265f : 180.0f);
 }
 
-bool SetAllLights(const GlStates& s, const D3DMATRIX& view) {
+bool SetAllLights(const GlStates& s, const D3DMATRIX& view, bool mirrorZ) {
   if (!s.lighting || s.lights.size() > 8) {
     glDisable(GL_LIGHTING);
     return s.lights.size() <= 8;
@@ -82,7 +82,9 @@ bool SetAllLights(const GlStates& s, const D3DMATRIX& view) {
   s.normalize ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  glLoadMatrixf(&view.m[0][0]);
+  glLoadIdentity();
+  if (mirrorZ) glScalef(1, 1, -1);
+  glMultMatrixf(&view.m[0][0]);
   for (GLenum i = 0; i < 8; ++i) {
     if (i < s.lights.size()) {
       const D3DLIGHT8& l = s.lights[i];
@@ -235,7 +237,15 @@ bool GlReference::SetStates(const GlStates& s) {
   if (!MakeCurrent()) return false;
   lighting_ = s.lighting;
   materialDiffuse_ = s.material.Diffuse;
-  if (!SetAllLights(s, view_) || !SetCullMode(s.cullMode) || !SetFog(s)) return false;
+  // GL's non-local viewer looks from +z of its camera space, the platform's
+  // from -z (the camera looks along +z): the reference draws non-local
+  // lighting in a camera space with z mirrored, which moves no pixel.
+  const bool mirror = s.lighting && !s.localViewer;
+  if (mirror != mirrorZ_) {
+    mirrorZ_ = mirror;
+    SetTransforms(world_, view_, projection_);
+  }
+  if (!SetAllLights(s, view_, mirrorZ_) || !SetCullMode(s.cullMode) || !SetFog(s)) return false;
   SetPixelTests(s);
   const GLenum polygon = s.fillMode == D3DFILL_POINT ? GL_POINT : s.fillMode == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL;
   glPolygonMode(GL_FRONT_AND_BACK, polygon);

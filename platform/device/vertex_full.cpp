@@ -144,7 +144,8 @@ void AddLight(const VertexStage& st, const FullLighting::Light& l, const float p
     Normalize(eye);
     for (int i = 0; i < 3; ++i) h[i] = eye[i] + toLight[i];
   } else {
-    h[0] = toLight[0], h[1] = toLight[1], h[2] = toLight[2] + 1.0f;
+    // The viewer at infinity: the direction towards it is -z for every vertex.
+    h[0] = toLight[0], h[1] = toLight[1], h[2] = toLight[2] - 1.0f;
   }
   Normalize(h);
   const float nh = Dot(n, h);

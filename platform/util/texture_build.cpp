@@ -1,5 +1,5 @@
-// BuildTexture: colour key and format on the source, stretch to the chosen
-// size, then halve level by level.
+// BuildTexture: colour key on the source, stretch to the chosen size, then
+// halve level by level, each level stored in the precision of its format.
 #include "platform/util/texture_build.h"
 
 #include "platform/util/image_scale.h"
@@ -27,17 +27,49 @@ Resample ResampleFor(DWORD filter) {
 }
 
 void PrepareSource(const TextureRequest& request, Image* image) {
-  for (uint32_t& texel : image->pixels) {
+  for (uint32_t& texel : image->pixels)
     if (request.colorKey != 0 && texel == request.colorKey) texel = 0;
-    if (request.format == D3DFMT_X8R8G8B8) texel |= 0xFF000000u;
-  }
 }
 
-void StoreLevel(const Image& image, Direct3DTexture8* texture) {
+// Bits per channel (alpha, red, green, blue) of the formats a texture can
+// ask for; texels are kept as A8R8G8B8, each channel rounded to its bits
+// and widened back by bit replication. 0 alpha bits: opaque.
+struct FormatBits {
+  DWORD format;
+  int a, r, g, b;
+};
+constexpr FormatBits kFormats[] = {
+    {D3DFMT_A8R8G8B8, 8, 8, 8, 8}, {D3DFMT_X8R8G8B8, 0, 8, 8, 8}, {D3DFMT_R5G6B5, 0, 5, 6, 5},
+    {D3DFMT_X1R5G5B5, 0, 5, 5, 5}, {D3DFMT_A1R5G5B5, 1, 5, 5, 5}, {D3DFMT_A4R4G4B4, 4, 4, 4, 4},
+};
+
+const FormatBits* BitsOf(DWORD format) {
+  for (const FormatBits& f : kFormats)
+    if (f.format == format) return &f;
+  return nullptr;
+}
+
+uint32_t Reduce(uint32_t c8, int bits) {
+  if (bits >= 8) return c8;
+  const uint32_t top = (1u << bits) - 1u, c = (c8 * top + 127) / 255;
+  uint32_t wide = 0;  // c's bits repeated down to 8
+  for (int shift = 8 - bits; shift > -bits; shift -= bits) wide |= shift >= 0 ? c << shift : c >> -shift;
+  return wide & 0xFFu;
+}
+
+uint32_t Quantise(uint32_t texel, const FormatBits& f) {
+  const uint32_t a = f.a == 0 ? 0xFFu : Reduce(texel >> 24, f.a);
+  return a << 24 | Reduce(texel >> 16 & 0xFFu, f.r) << 16 | Reduce(texel >> 8 & 0xFFu, f.g) << 8 |
+         Reduce(texel & 0xFFu, f.b);
+}
+
+void StoreLevel(const Image& image, const FormatBits* bits, Direct3DTexture8* texture) {
   Direct3DTexture8::Level level;
   level.width = image.width;
   level.height = image.height;
   level.texels = image.pixels;
+  if (bits && bits->format != D3DFMT_A8R8G8B8)
+    for (uint32_t& t : level.texels) t = Quantise(t, *bits);
   texture->levels.push_back(std::move(level));
 }
 
@@ -89,8 +121,10 @@ HRESULT BuildTexture(const Image& image, const TextureRequest& request, Direct3D
     *error = "no image to make a texture from";
     return D3DERR_INVALIDCALL;
   }
-  if (request.format != D3DFMT_UNKNOWN && request.format != D3DFMT_A8R8G8B8 && request.format != D3DFMT_X8R8G8B8) {
-    *error = "texture format " + std::to_string(request.format) + " is not supported (A8R8G8B8 or X8R8G8B8)";
+  const FormatBits* bits = BitsOf(request.format);
+  if (request.format != D3DFMT_UNKNOWN && !bits) {
+    *error = "texture format " + std::to_string(request.format) +
+             " is not supported (A8R8G8B8, X8R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5 or A4R4G4B4)";
     return D3DERR_INVALIDCALL;
   }
   TextureShape shape;
@@ -105,7 +139,7 @@ HRESULT BuildTexture(const Image& image, const TextureRequest& request, Direct3D
   texture->levels.reserve(size_t(shape.levels));
   for (int i = 0; i < shape.levels; ++i) {
     if (i > 0) level = HalveImage(level, ResampleFor(request.mipFilter));
-    StoreLevel(level, texture);
+    StoreLevel(level, bits, texture);
   }
   return D3D_OK;
 }

@@ -20,7 +20,11 @@
 
 struct TextureRequest {
   int32_t width = D3DX_DEFAULT, height = D3DX_DEFAULT, mipLevels = D3DX_DEFAULT;
-  DWORD format = D3DFMT_UNKNOWN;  // UNKNOWN and A8R8G8B8 keep alpha; X8R8G8B8 makes every texel opaque
+  // UNKNOWN and A8R8G8B8 keep 8 bits of each channel; X8R8G8B8, R5G6B5 and
+  // X1R5G5B5 make every texel opaque; A1R5G5B5 keeps one bit of alpha (set
+  // from 128), A4R4G4B4 four. Texels stay A8R8G8B8 words, rounded to the
+  // format's bits.
+  DWORD format = D3DFMT_UNKNOWN;
   DWORD filter = D3DX_FILTER_LINEAR, mipFilter = D3DX_FILTER_LINEAR;
   D3DCOLOR colorKey = 0;  // 0: none; otherwise texels equal to it become 0x00000000
 };

@@ -120,6 +120,10 @@ TEST(BuildTexture, ColourKeyAndFormat) {
       {"magenta key, alpha must match too", 0xFFFF00FF, D3DFMT_UNKNOWN, {0, 0xFEFF00FF, 0, 0x12345678}},
       {"explicit A8R8G8B8", 0, D3DFMT_A8R8G8B8, image.pixels},
       {"X8R8G8B8 is opaque", 0, D3DFMT_X8R8G8B8, {0xFFFF00FF, 0xFFFF00FF, 0xFF000000, 0xFF345678}},
+      // Channels rounded to the format's bits and widened back by replication.
+      {"A1R5G5B5 keys, one bit of alpha", 0xFFFF00FF, D3DFMT_A1R5G5B5, {0, 0xFFFF00FF, 0, 0x0031527B}},
+      {"A4R4G4B4", 0, D3DFMT_A4R4G4B4, {0xFFFF00FF, 0xFFFF00FF, 0, 0x11335577}},
+      {"R5G6B5 is opaque", 0, D3DFMT_R5G6B5, {0xFFFF00FF, 0xFFFF00FF, 0xFF000000, 0xFF31557B}},
   };
   for (const auto& c : cases) {
     TextureRequest request;
@@ -131,7 +135,7 @@ TEST(BuildTexture, ColourKeyAndFormat) {
     EXPECT_EQ(texture.levels[0].texels, c.expected) << c.name;
   }
   TextureRequest request;
-  request.format = D3DFMT_R5G6B5;
+  request.format = D3DFMT_D16;
   Direct3DTexture8 texture;
   std::string why;
   EXPECT_EQ(BuildTexture(image, request, &texture, &why), D3DERR_INVALIDCALL);
