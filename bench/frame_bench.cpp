@@ -2,7 +2,10 @@
 // frame (clear and present) that bounds them from below.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "blend_tween/blend_tween.h"
 #include "cube_tween/cube_tween.h"
@@ -41,7 +44,26 @@ void BM_EmptyFrame(benchmark::State& state) {
   form.Shutdown();
 }
 
+// cube_tween's frames recorded as an animated picture: the frame and its
+// encoding (GIF: dithering, the changed rectangle, LZW; WebP: libwebp's
+// lossless encoder). The file is written into the temporary folder.
+void RecordedFrame(benchmark::State& state, const char* file) {
+  RunOptions options = Headless();
+  options.outAnimation = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + file;
+  CubeTween form(options);
+  if (!form.Start()) {
+    state.SkipWithError(form.FailureReason());
+    return;
+  }
+  for (auto _ : state) form.RunIteration();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  form.Shutdown();
+  std::remove(options.outAnimation.c_str());
+}
+
 void BM_CubeTweenFrame(benchmark::State& state) { ProgramFrame<CubeTween>(state, ""); }
+void BM_CubeTweenFrameIntoGif(benchmark::State& state) { RecordedFrame(state, "frame_bench.gif"); }
+void BM_CubeTweenFrameIntoWebp(benchmark::State& state) { RecordedFrame(state, "frame_bench.webp"); }
 void BM_BlendTweenFrame(benchmark::State& state) { ProgramFrame<BlendTween>(state, ""); }
 void BM_KeyframeMeshFrame(benchmark::State& state) { ProgramFrame<KeyframeMesh>(state, MC_MODEL_DIR); }
 
@@ -51,5 +73,7 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CubeTweenFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendTweenFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyframeMeshFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CubeTweenFrameIntoGif)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CubeTweenFrameIntoWebp)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
