@@ -1,8 +1,9 @@
 // Loading .x files: our reader on the keyframe model's first pose at 2 k,
 // 200 k and 1 M vertices, in text, binary and both compressed forms, from
 // memory (the file already read). Reports the file's bytes per second and
-// the peak of heap bytes held while reading, beside the bound we keep
-// (twice the merged mesh, plus the file). Assimp's reader on the same bytes
+// the peak of heap bytes held while reading (the file itself is the
+// caller's), beside the bound we keep: twice the merged mesh, plus the
+// inflated file for the compressed forms. Assimp's reader on the same bytes
 // when it was found at configure time (load_peer_assimp.cpp).
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,8 @@ void BM_Load(benchmark::State& state, uint32_t vertices, LoadForm form) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
   state.counters["file_MB"] = double(file.size()) / 1e6;
-  state.counters["bound_MB"] = (2 * MergedBytes(mesh) + double(file.size())) / 1e6;
+  const bool zipped = form == LoadForm::kTextZip || form == LoadForm::kBinaryZip;
+  state.counters["bound_MB"] = (2 * MergedBytes(mesh) + (zipped ? double(PlainSize(vertices, form)) : 0.0)) / 1e6;
   state.counters["vertices"] = mesh.vertexCount;
   state.counters["triangles"] = double(mesh.attributes.size());
 }

@@ -30,3 +30,8 @@ const std::string& LoadFile(uint32_t vertices, LoadForm form) {
   }
   return files[size_t(form)];
 }
+
+size_t PlainSize(uint32_t vertices, LoadForm form) {
+  const bool text = form == LoadForm::kText || form == LoadForm::kTextZip;
+  return LoadFile(vertices, text ? LoadForm::kText : LoadForm::kBinary).size();
+}

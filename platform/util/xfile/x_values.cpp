@@ -210,6 +210,31 @@ bool XValueReader::Index(uint32_t* out, uint32_t limit, const XValueName& name, 
   return Fail(name.Words() + " " + Shortest(v) + " out of range (" + std::to_string(limit) + " " + unit + ")");
 }
 
+bool XValueReader::Indices(uint32_t* out, uint32_t n, uint32_t limit, const XValueName& name, const char* unit) {
+  for (uint32_t i = 0; i < n;) {
+    if (pending_ == 0 || token_.elemFloat) {
+      if (!Index(out + i, limit, name, unit)) return false;
+      ++i;
+      continue;
+    }
+    const uint32_t take = std::min(pending_, n - i);
+    const size_t offset = size_t(token_.count - pending_) * 4;
+    uint32_t highest = 0;
+    for (uint32_t k = 0; k < take; ++k) {
+      out[i + k] = LittleU32(token_.list + offset + size_t(k) * 4);
+      highest = std::max(highest, out[i + k]);
+    }
+    if (highest >= limit) {  // Index finds the first one out of range and says so
+      for (; out[i] < limit; ++i) --pending_;
+      return Index(out + i, limit, name, unit);
+    }
+    lastPos_ = token_.listPos + offset + size_t(take - 1) * 4;
+    pending_ -= take;
+    i += take;
+  }
+  return true;
+}
+
 bool XValueReader::String(std::string* out) {
   XToken t;
   do {

@@ -37,6 +37,9 @@ class XValueReader {
   bool Count(uint32_t* out, size_t valuesEach, const char* what);
   // A non-negative integer below `limit`: "<name> 999 out of range (24 <unit>)".
   bool Index(uint32_t* out, uint32_t limit, const XValueName& name, const char* unit);
+  // `n` of them into out[0] ... out[n - 1], as n calls of Index would read
+  // them (and fail), runs of a binary list in one loop.
+  bool Indices(uint32_t* out, uint32_t n, uint32_t limit, const XValueName& name, const char* unit);
   bool String(std::string* out);
 
   // Fails with "<where the last value was>: <type>: what".
