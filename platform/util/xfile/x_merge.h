@@ -23,5 +23,8 @@
 // With `meshes`, one XSceneMesh per part gets its vertex range, frame and
 // per-vertex sources (positions and normals as the file gives them). What
 // the merge builds, and its working space, is charged to `budget` first.
-bool MergeXMeshParts(const std::vector<XMeshPart>& parts, MemoryBudget& budget, XMesh* out, std::string* reason,
+// Each part's arrays are released (and given back to `budget`) as soon as
+// the merge is done with them, so what is held while merging stays near the
+// merged mesh; a part keeps its counts, materials, frame and node.
+bool MergeXMeshParts(std::vector<XMeshPart>& parts, MemoryBudget& budget, XMesh* out, std::string* reason,
                      std::vector<XSceneMesh>* meshes = nullptr);

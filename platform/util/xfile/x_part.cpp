@@ -1,11 +1,27 @@
 // Mesh, MeshNormals, MeshTextureCoords and MeshVertexColors.
 #include "platform/util/xfile/x_part.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/util/xfile/x_values.h"
 
 namespace {
 
 std::string Face(uint32_t f) { return "face " + std::to_string(f); }
+
+// A face's indices, a bounded run at a time, each run charged before it is
+// kept: the face's corner count is only a claim until its indices are read.
+template <class Keep>
+bool ReadFaceIndices(XValueReader& r, uint32_t n, uint32_t limit, const XValueName& name, const char* unit,
+                     Keep keep) {
+  uint32_t run[64];
+  for (uint32_t i = 0; i < n; i += 64) {
+    const uint32_t k = std::min<uint32_t>(64, n - i);
+    if (!r.Indices(run, k, limit, name, unit) || !keep(run, i, k)) return false;
+  }
+  return true;
+}
 
 bool ReadPositionsAndFaces(XValueReader& r, MemoryBudget& budget, XMeshPart* part) {
   if (!r.Count(&part->vertexCount, 3, "vertices")) return false;
@@ -13,42 +29,66 @@ bool ReadPositionsAndFaces(XValueReader& r, MemoryBudget& budget, XMeshPart* par
   if (!r.Numbers(part->positions.data(), part->positions.size())) return false;
   uint32_t faces = 0;
   if (!r.Count(&faces, 1, "faces")) return false;
-  if (!budget.Reserve(&part->faceStart, size_t(faces) + 1)) return r.Fail(budget.Refusal());
+  // Room for triangles, which most faces are (each takes more than 3 bytes of the data).
+  if (!budget.Reserve(&part->faceStart, size_t(faces) + 1) || !budget.Reserve(&part->corners, size_t(faces) * 3))
+    return r.Fail(budget.Refusal());
+  bool charged = true;
+  const auto append = [&](const uint32_t* run, uint32_t, uint32_t k) {
+    charged = budget.Grow(&part->corners, k);
+    if (charged) part->corners.insert(part->corners.end(), run, run + k);
+    return charged;
+  };
   for (uint32_t f = 0; f < faces; ++f) {
     part->faceStart.push_back(uint32_t(part->corners.size()));
     uint32_t n = 0;
     if (!r.Count(&n, 1, "face corners")) return false;
     if (n < 3) return r.Fail(Face(f) + " has " + std::to_string(n) + " corners (a face needs 3 or more)");
-    if (!budget.Grow(&part->corners, n)) return r.Fail(budget.Refusal());
-    for (uint32_t i = 0; i < n; ++i) {
-      uint32_t index = 0;
-      if (!r.Index(&index, part->vertexCount, {"face", f, "index"}, "vertices")) return false;
-      part->corners.push_back(index);
-    }
+    if (!ReadFaceIndices(r, n, part->vertexCount, {"face", f, "index"}, "vertices", append))
+      return charged ? false : r.Fail(budget.Refusal());
   }
   part->faceStart.push_back(uint32_t(part->corners.size()));
   return true;
+}
+
+bool ReadNormalVectors(XValueReader& r, MemoryBudget& budget, uint32_t count, XMeshPart* part) {
+  const size_t n = size_t(count) * 3;
+  if (!part->Unmoved()) {
+    if (!budget.Resize(&part->normals, n)) return r.Fail(budget.Refusal());
+    return r.Numbers(part->normals.data(), n);
+  }
+  if (!budget.Resize(&part->flatNormals, n)) return r.Fail(budget.Refusal());
+  return r.Floats(part->flatNormals.data(), n);
 }
 
 // The normals' own face list must match the mesh faces corner for corner.
 bool ReadNormals(XLexer& lexer, const XNode& node, MemoryBudget& budget, XMeshPart* part, std::string* reason) {
   XValueReader r(lexer, node, reason);
   uint32_t count = 0, faces = 0;
-  if (!r.Count(&count, 3, "normals")) return false;
-  if (!budget.Resize(&part->normals, size_t(count) * 3)) return r.Fail(budget.Refusal());
-  if (!r.Numbers(part->normals.data(), part->normals.size())) return false;
+  if (!r.Count(&count, 3, "normals") || !ReadNormalVectors(r, budget, count, part)) return false;
   if (!r.Count(&faces, 1, "faces")) return false;
   if (faces != part->FaceCount())
     return r.Fail(std::to_string(faces) + " faces for a mesh of " + std::to_string(part->FaceCount()));
-  if (!budget.Resize(&part->normalCorners, part->corners.size())) return r.Fail(budget.Refusal());
+  std::vector<uint32_t>& own = part->normalCorners;
+  own.clear();
+  bool ownNormals = false, charged = true;
   for (uint32_t f = 0; f < faces; ++f) {
     const uint32_t begin = part->faceStart[f], corners = part->faceStart[f + 1] - begin;
     uint32_t n = 0;
     if (!r.Count(&n, 1, "face corners")) return false;
     if (n != corners)
       return r.Fail(Face(f) + " has " + std::to_string(n) + " corners, the mesh face " + std::to_string(corners));
-    for (uint32_t i = 0; i < n; ++i)
-      if (!r.Index(&part->normalCorners[begin + i], count, {"face", f, "normal index"}, "normals")) return false;
+    const auto keep = [&](const uint32_t* run, uint32_t i, uint32_t k) {
+      if (!ownNormals && !std::equal(run, run + k, &part->corners[begin + i])) {  // the first of its own
+        ownNormals = true;
+        charged = budget.Reserve(&own, part->corners.size());
+        if (!charged) return false;
+        own.assign(part->corners.begin(), part->corners.begin() + begin + i);
+      }
+      if (ownNormals) own.insert(own.end(), run, run + k);
+      return true;
+    };
+    if (!ReadFaceIndices(r, n, count, {"face", f, "normal index"}, "normals", keep))
+      return charged ? false : r.Fail(budget.Refusal());
   }
   part->hasNormals = true;
   return true;
@@ -89,6 +129,11 @@ bool ReadColors(XLexer& lexer, const XNode& node, MemoryBudget& budget, XMeshPar
 }
 
 }  // namespace
+
+bool XMeshPart::Unmoved() const {
+  static const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return std::memcmp(world, kIdentity, sizeof kIdentity) == 0;
+}
 
 D3DCOLOR XColorFromFloats(double r, double g, double b, double a) {
   auto byte = [](double c) { return c >= 1.0 ? 255u : c <= 0.0 ? 0u : uint32_t(c * 255.0 + 0.5); };

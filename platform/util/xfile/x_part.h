@@ -17,9 +17,15 @@ struct XMeshPart {
   std::vector<uint32_t> faceStart;   // one per face, plus the end: offsets into `corners`
   std::vector<uint32_t> corners;     // position index of each face corner
 
+  // Normals as read, 3 per normal: in double where the frames move the
+  // mesh (the transform comes before rounding), else in float, which is
+  // all they become. Corners take the normal of their position's index
+  // (the usual layout) until one does not: only then is `normalCorners`
+  // filled, with the normal index of every corner.
   bool hasNormals = false;
-  std::vector<double> normals;         // 3 per normal
-  std::vector<uint32_t> normalCorners;  // normal index of each face corner
+  std::vector<double> normals;
+  std::vector<float> flatNormals;
+  std::vector<uint32_t> normalCorners;
 
   bool hasTexCoords = false;
   std::vector<float> texCoords;  // u, v per vertex
@@ -36,6 +42,9 @@ struct XMeshPart {
   uint32_t node = 0;   // its Mesh object in the tree
 
   uint32_t FaceCount() const { return faceStart.empty() ? 0 : uint32_t(faceStart.size() - 1); }
+  bool Unmoved() const;  // the world is the identity
+  double Normal(size_t i) const { return normals.empty() ? double(flatNormals[i]) : normals[i]; }
+  uint32_t NormalCorner(size_t c) const { return normalCorners.empty() ? corners[c] : normalCorners[c]; }
 };
 
 // Material objects that material lists may name: top-level ones first.

@@ -176,6 +176,16 @@ bool XValueReader::Numbers(double* out, size_t n) {
   return true;
 }
 
+bool XValueReader::Floats(float* out, size_t n) {
+  double run[256];
+  for (size_t i = 0; i < n; i += 256) {
+    const size_t k = std::min<size_t>(256, n - i);
+    if (!Numbers(run, k)) return false;
+    for (size_t j = 0; j < k; ++j) out[i + j] = float(run[j]);
+  }
+  return true;
+}
+
 size_t XValueReader::ValuesLeftBound() const {
   // A value takes at least one byte of what is left before the closing brace.
   const size_t pos = lex_.Pos();

@@ -32,6 +32,7 @@ class XValueReader {
 
   bool Number(double* out);
   bool Numbers(double* out, size_t n);
+  bool Floats(float* out, size_t n);  // read as numbers, then rounded
   // A non-negative integer no larger than the data left could hold when each
   // counted item takes `valuesEach` values.
   bool Count(uint32_t* out, size_t valuesEach, const char* what);
