@@ -115,7 +115,7 @@ void Direct3DDevice8::RunJobs(UINT count, void (*job)(void* context, UINT index)
   const int threads = int(std::min<UINT>(width, INT32_MAX));
   for (UINT start = 0; start < count; start += INT32_MAX) {  // the pool counts jobs in an int
     const int jobs = int(std::min<UINT>(count - start, INT32_MAX));
-    impl_->pool.Run(jobs, [&](int i) { job(context, start + UINT(i)); }, threads);
+    impl_->pool.Run(jobs, [&](int i) { job(context, start + UINT(i)); }, threads, &impl_->jobBudget);
   }
 }
 

@@ -205,13 +205,13 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
       }
       std::atomic_ref<uint32_t>(d.stamp[slot]).store(serial, std::memory_order_relaxed);
     }
-  }, Width(count, kIndicesPerThread));
+  }, Width(count, kIndicesPerThread), &d.indexBudget);
   if (bad.load()) return D3DERR_INVALIDCALL;
   d.pool.Run(int((c.numVertices + kVertexJob - 1) / kVertexJob), [&](int job) {
     const uint32_t begin = uint32_t(job) * kVertexJob, end = std::min(begin + kVertexJob, c.numVertices);
     for (uint32_t v = begin; v < end; ++v)
       if (d.stamp[v] == serial) ProcessVertex(stage, first + uint64_t(v) * c.stride, &d.post[v]);
-  }, Width(c.numVertices, kVerticesPerThread));
+  }, Width(c.numVertices, kVerticesPerThread), &d.vertexBudget);
   return D3D_OK;
 }
 

@@ -19,8 +19,8 @@
 
 #include "platform/device/d3d8.h"
 #include "platform/device/raster.h"
+#include "platform/device/worker_pool.h"
 
-class WorkerPool;
 
 // Tiles are whole 8-pixel blocks wide (raster.h), so tiles drawn at the
 // same time never share a block row.
@@ -119,4 +119,5 @@ class FrameQueue {
   std::vector<uint32_t> tileWork_;  // per tile, summed over the chunks at a flush
   std::vector<int> jobOrder_;       // the tiles to draw, well covered ones first
   std::vector<int> emptyTiles_;     // tiles with nothing to draw, when the depth is to be cleared
+  RunBudget tileBudget_;            // how many threads the tiles have paid for lately
 };

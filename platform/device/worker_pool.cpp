@@ -31,7 +31,7 @@ constexpr auto kCallerSpin = std::chrono::microseconds(50);
 // A worker watches this long for the next run of a burst before it sleeps
 // (a futex wake-up costs tens of microseconds on a virtual machine), unless
 // the pool rests.
-constexpr auto kWorkerSpin = std::chrono::microseconds(100);
+constexpr auto kWorkerSpin = std::chrono::microseconds(30);
 
 template <class Done>
 bool SpinUntil(const Done& done, std::chrono::microseconds limit) {
@@ -81,8 +81,9 @@ bool WorkerPool::Enter() { return !busy_.exchange(true, std::memory_order_acquir
 
 void WorkerPool::Leave() { busy_.store(false, std::memory_order_release); }
 
-void WorkerPool::RunErased(int jobs, int helpers, JobCall call, void* context) {
+int WorkerPool::RunErased(int jobs, int helpers, JobCall call, void* context) {
   if (jobs <= kMaxJobs) return RunSlice(jobs, helpers, call, context);
+  int callerJobs = 0;
   // More jobs than a ticket counts: run them in slices.
   for (int start = 0; start < jobs; start += kMaxJobs) {
     const int count = jobs - start < kMaxJobs ? jobs - start : kMaxJobs;
@@ -91,12 +92,14 @@ void WorkerPool::RunErased(int jobs, int helpers, JobCall call, void* context) {
       void* context;
       int start;
     } slice{call, context, start};
-    RunSlice(count, helpers, [](void* c, int job) { auto* s = static_cast<Slice*>(c); s->call(s->context, s->start + job); },
-             &slice);
+    callerJobs += RunSlice(count, helpers,
+                           [](void* c, int job) { auto* s = static_cast<Slice*>(c); s->call(s->context, s->start + job); },
+                           &slice);
   }
+  return callerJobs;
 }
 
-void WorkerPool::RunSlice(int jobs, int helpers, JobCall call, void* context) {
+int WorkerPool::RunSlice(int jobs, int helpers, JobCall call, void* context) {
   runs_ = (runs_ + 1) & kRunMask;
   if (resting_.load(std::memory_order_relaxed)) resting_.store(false, std::memory_order_relaxed);
   call_ = call;
@@ -104,8 +107,9 @@ void WorkerPool::RunSlice(int jobs, int helpers, JobCall call, void* context) {
   done_.store(0, std::memory_order_relaxed);
   ticket_.store(runs_ << (2 * kFieldBits) | uint64_t(jobs) << kFieldBits, std::memory_order_release);
   WakeChildren(-1, helpers, runs_);
-  TakeJobs();
+  const int callerJobs = TakeJobs();
   WaitForJobs(uint32_t(jobs));
+  return callerJobs;
 }
 
 // The workers a run wants are woken as a tree: the caller wakes workers 0
@@ -128,7 +132,7 @@ void WorkerPool::WakeChildren(int parent, int helpers, uint64_t run) {
 // raises the next-job field; a claim that lands in a newer run holds a job
 // of that run, and the caller cannot move on before it is done, so the job
 // and its context are read safely.
-void WorkerPool::TakeJobs() {
+int WorkerPool::TakeJobs() {
   int finished = 0, jobs = 0;
   for (;;) {
     const uint64_t t = ticket_.fetch_add(1, std::memory_order_acq_rel);
@@ -137,10 +141,11 @@ void WorkerPool::TakeJobs() {
     call_(context_, int(NextOf(t)));
     ++finished;
   }
-  if (finished == 0) return;
+  if (finished == 0) return 0;
   if (done_.fetch_add(uint32_t(finished), std::memory_order_seq_cst) + uint32_t(finished) == uint32_t(jobs) &&
       callerWaiting_.load(std::memory_order_seq_cst))
     done_.notify_one();
+  return finished;
 }
 
 // Only the worker that finishes the last job wakes the caller, and only when

@@ -20,6 +20,30 @@
 #include <thread>
 #include <vector>
 
+// What one kind of run has learnt about the threads that pay for it. After
+// each run it compares the jobs the woken workers took with the caller's:
+// when they arrive too late to take much (a busy machine, a slow wake-up),
+// the next runs of that kind wake fewer, down to none; one run in 16 that
+// is held back tries one thread more.
+class RunBudget {
+ public:
+  int Allow(int wanted) {
+    if (wanted <= cap_) return wanted;
+    return ++heldBack_ % 16 == 0 ? cap_ + 1 : cap_;
+  }
+  // A worker is worth waking again when it did at least a quarter of what
+  // the caller did.
+  void Learn(int threads, int jobs, int callerJobs) {
+    const int helped = jobs - callerJobs;
+    cap_ = callerJobs == 0 ? 2 * threads : std::max(1, 1 + (4 * helped + callerJobs) / (2 * callerJobs));
+  }
+  int Cap() const { return cap_; }
+
+ private:
+  int cap_ = INT_MAX;
+  unsigned heldBack_ = 0;
+};
+
 class WorkerPool {
  public:
   // `threads` >= 1, counting the calling thread. When the system refuses a
@@ -36,17 +60,20 @@ class WorkerPool {
 
   int Threads() const { return int(workers_.size()) + 1; }
 
-  // Jobs 0 .. jobs - 1 on at most `width` threads, the caller included.
+  // Jobs 0 .. jobs - 1 on at most `width` threads, the caller included,
+  // and fewer when `budget` has learnt that more do not pay.
   template <class Fn>
-  void Run(int jobs, Fn&& fn, int width = INT_MAX) {
+  void Run(int jobs, Fn&& fn, int width = INT_MAX, RunBudget* budget = nullptr) {
     if (jobs <= 0) return;
-    const int threads = std::min({width, jobs, Threads()});
+    int threads = std::min({width, jobs, Threads()});
+    if (budget && threads > 1) threads = budget->Allow(threads);
     if (threads <= 1 || !Enter()) {
       for (int i = 0; i < jobs; ++i) fn(i);
       return;
     }
-    RunErased(jobs, threads - 1, [](void* context, int job) { (*static_cast<Fn*>(context))(job); }, &fn);
+    const int callerJobs = RunErased(jobs, threads - 1, [](void* context, int job) { (*static_cast<Fn*>(context))(job); }, &fn);
     Leave();
+    if (budget) budget->Learn(threads, jobs, callerJobs);
   }
 
   // Runs come in bursts (a frame's draws, then its tiles): after a run the
@@ -72,10 +99,11 @@ class WorkerPool {
   void Stop();
   bool Enter();
   void Leave();
-  void RunErased(int jobs, int helpers, JobCall call, void* context);
-  void RunSlice(int jobs, int helpers, JobCall call, void* context);
+  // Both return the number of jobs the caller ran itself.
+  int RunErased(int jobs, int helpers, JobCall call, void* context);
+  int RunSlice(int jobs, int helpers, JobCall call, void* context);
   void WakeChildren(int parent, int helpers, uint64_t run);
-  void TakeJobs();
+  int TakeJobs();
   void WaitForJobs(uint32_t jobs);
   void WorkerLoop(int index);
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/device/worker_pool.h"
 #include "tests/device/device_fixture.h"
 
 namespace {
@@ -230,6 +231,33 @@ TEST(Threads, CountSetting) {
   EXPECT_EQ(f.device->SetThreadCount(0), D3D_OK);
   EXPECT_EQ(f.device->GetThreadCount(), UINT(CPU_COUNT(&two)));
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// A kind of run wakes fewer threads when the woken ones took little of its
+// work, and now and then tries one more.
+TEST(Threads, RunBudgetLearnsWhatPays) {
+  struct Case {
+    int threads, jobs, callerJobs, cap;
+  };
+  const Case cases[] = {
+      {4, 100, 25, 7},   // each worker did as much as the caller: room to grow
+      {4, 100, 97, 1},   // the workers came too late to matter
+      {8, 100, 80, 2},   // together a quarter of the caller's share: one is kept
+      {8, 100, 0, 16},   // the caller got none
+      {2, 10, 9, 1},
+  };
+  for (const Case& c : cases) {
+    RunBudget b;
+    EXPECT_EQ(b.Allow(c.threads), c.threads);
+    b.Learn(c.threads, c.jobs, c.callerJobs);
+    EXPECT_EQ(b.Cap(), c.cap) << c.threads << " threads, caller " << c.callerJobs << " of " << c.jobs;
+  }
+  RunBudget b;
+  b.Learn(8, 100, 100);
+  int probes = 0;
+  for (int run = 0; run < 64; ++run) probes += b.Allow(8) == 2;
+  EXPECT_EQ(probes, 4);
+  EXPECT_EQ(b.Allow(1), 1);
 }
 
 // Jobs: each index once; no more threads than the width; a job's own jobs
