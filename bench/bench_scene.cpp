@@ -32,28 +32,69 @@ struct LitVertex {
   float nx, ny, nz;
 };
 
-// A 256 x 256 texture with detail at every texel, so bilinear reads vary.
-Ref<Direct3DTexture8> NoiseTexture() {
+// A 256 x 256 texture with detail at every texel, so bilinear reads vary;
+// with `alpha`, the alpha varies too.
+Ref<Direct3DTexture8> NoiseTexture(bool alpha = false) {
   Ref<Direct3DTexture8> t = MakeRef<Direct3DTexture8>();
   t->levels.resize(1);
   t->levels[0].width = t->levels[0].height = 256;
   uint32_t seed = 7;
-  for (int i = 0; i < 256 * 256; ++i) t->levels[0].texels.push_back(0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8));
+  for (int i = 0; i < 256 * 256; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    t->levels[0].texels.push_back(alpha ? seed : 0xFF000000u | (seed >> 8));
+  }
   return t;
+}
+
+bool Lit(FillMode m) { return m == FillMode::kLit || m == FillMode::kSpecular || m == FillMode::kEightLights; }
+
+// One directional light, or eight: four directional and four point lights.
+void SetLights(Direct3DDevice8& dev, FillMode mode) {
+  D3DMATERIAL8 material{};
+  material.Diffuse = material.Ambient = {0.8f, 0.6f, 0.4f, 1};
+  material.Specular = {0.5f, 0.5f, 0.5f, 1};
+  material.Power = 20;
+  dev.SetMaterial(material);
+  const int count = mode == FillMode::kEightLights ? 8 : 1;
+  for (int i = 0; i < 8; ++i) {
+    D3DLIGHT8 light{};
+    light.Type = i < 4 ? D3DLIGHT_DIRECTIONAL : D3DLIGHT_POINT;
+    light.Diffuse = light.Specular = {1.0f / float(count), 1.0f / float(count), 1.0f / float(count), 1};
+    light.Direction = {0.2f - 0.1f * float(i), -0.3f + 0.05f * float(i), 1.0f};
+    light.Position = {float(i % 2) - 0.5f, float(i / 2 % 2) - 0.5f, -1.0f};
+    light.Range = 100;
+    light.Attenuation0 = 1;
+    light.Attenuation1 = 0.2f;
+    dev.SetLight(DWORD(i), light);
+    dev.LightEnable(DWORD(i), i < count);
+  }
 }
 
 }  // namespace
 
 // --- Device ------------------------------------------------------------------
 
-BenchDevice::BenchDevice(int w, int h, int threads) : width(w), height(h) {
+BenchDevice::BenchDevice(int w, int h, int threads, bool colour32) : width(w), height(h) {
   host::WindowConfig config;
   config.headless = true;
   config.width = w;
   config.height = h;
   window = host::CreateWindow(config, &error);
   if (!window) return;
-  device = CreateOffscreenDevice(UINT(w), UINT(h), true, window.get());
+  if (colour32) {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = UINT(w);
+    p.BackBufferHeight = UINT(h);
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    p.BackBufferCount = 1;
+    p.Windowed = 1;
+    p.hDeviceWindow = window.get();
+    p.EnableAutoDepthStencil = 1;
+    p.AutoDepthStencilFormat = D3DFMT_D24X8;
+    CreateDirectX8()->Direct3DCreate()->CreateDevice(0, D3DDEVTYPE_HAL, window.get(), 0, &p, &device);
+  } else {
+    device = CreateOffscreenDevice(UINT(w), UINT(h), true, window.get());
+  }
   if (!device) {
     error = "device creation failed";
     return;
@@ -89,7 +130,7 @@ void BenchDevice::Overlay(const char* first, const char* second) {
 FullScreenQuad::FullScreenQuad(BenchDevice& d, FillMode mode) : d_(d), mode_(mode) {
   const std::vector<uint32_t> indices = {0, 1, 2, 2, 1, 3};
   const float x[4] = {-1, 1, -1, 1}, y[4] = {1, 1, -1, -1};
-  if (mode == FillMode::kLit) {
+  if (Lit(mode)) {
     std::vector<LitVertex> v;
     for (int i = 0; i < 4; ++i) v.push_back({x[i], y[i], 0.5f, 0.3f * x[i], 0.3f * y[i], -1.0f});
     fvf_ = D3DFVF_XYZ | D3DFVF_NORMAL;
@@ -103,6 +144,7 @@ FullScreenQuad::FullScreenQuad(BenchDevice& d, FillMode mode) : d_(d), mode_(mod
     stride_ = sizeof(ColorVertex);
     Upload(d.device.get(), fvf_, v, indices, &vertices_, &indices_);
     if (mode == FillMode::kTextured) texture_ = NoiseTexture();
+    if (mode == FillMode::kBlended || mode == FillMode::kAlphaTested) texture_ = NoiseTexture(true);
   }
 }
 
@@ -112,22 +154,25 @@ HRESULT FullScreenQuad::Draw() {
   dev.SetTransform(D3DTS_VIEW, kIdentityTransform);
   dev.SetTransform(D3DTS_PROJECTION, kIdentityTransform);
   dev.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  dev.SetRenderState(D3DRS_LIGHTING, mode_ == FillMode::kLit);
+  dev.SetRenderState(D3DRS_LIGHTING, Lit(mode_));
   dev.SetTexture(0, texture_.get());
   dev.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   dev.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  if (mode_ == FillMode::kLit) {
-    D3DLIGHT8 light{};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {1, 1, 1, 1};
-    light.Direction = {0.2f, -0.3f, 1.0f};
-    D3DMATERIAL8 material{};
-    material.Diffuse = material.Ambient = {0.8f, 0.6f, 0.4f, 1};
-    dev.SetLight(0, light);
-    dev.LightEnable(0, 1);
-    dev.SetMaterial(material);
-  }
-  return dev.DrawIndexedWithFormat(vertices_.get(), stride_, fvf_, indices_.get(), 0, 4, 0, 2);
+  if (Lit(mode_)) SetLights(dev, mode_);
+  // Blended: the texture's alpha (noise) over what is there; alpha tested:
+  // about half the pixels kept.
+  dev.SetRenderState(D3DRS_ALPHABLENDENABLE, mode_ == FillMode::kBlended);
+  dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  dev.SetRenderState(D3DRS_ALPHATESTENABLE, mode_ == FillMode::kAlphaTested);
+  dev.SetRenderState(D3DRS_ALPHAREF, 0x80);
+  dev.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  dev.SetRenderState(D3DRS_SPECULARENABLE, mode_ == FillMode::kSpecular);
+  const HRESULT hr = dev.DrawIndexedWithFormat(vertices_.get(), stride_, fvf_, indices_.get(), 0, 4, 0, 2);
+  dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  dev.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+  dev.SetRenderState(D3DRS_SPECULARENABLE, 0);
+  return hr;
 }
 
 // --- Small triangles ---------------------------------------------------------

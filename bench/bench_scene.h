@@ -19,7 +19,8 @@
 #include "platform/util/d3dx8.h"
 
 struct BenchDevice {
-  BenchDevice(int width, int height, int threads);
+  // A 5-6-5 back buffer with 16-bit depth, or X8R8G8B8 with D24X8.
+  BenchDevice(int width, int height, int threads, bool colour32 = false);
   // Clear, an empty scene and the present: the floor under every frame.
   void EmptyFrame();
   // The overlay as the programs draw it: two lines of text.
@@ -36,7 +37,10 @@ struct BenchDevice {
   std::string error;
 };
 
-enum class FillMode { kGouraud, kTextured, kLit };
+// The plain paths (Gouraud, textured, lit by one directional light), then
+// the full pipeline: alpha blending, alpha testing, specular, eight lights,
+// and the Gouraud fill on a 32-bit back buffer (BenchDevice's colour32).
+enum class FillMode { kGouraud, kTextured, kLit, kBlended, kAlphaTested, kSpecular, kEightLights, kColour32 };
 
 // Two triangles over the whole back buffer, in the chosen shading.
 class FullScreenQuad {

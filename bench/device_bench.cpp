@@ -48,11 +48,14 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 
 // Full-screen quads at 1920 x 1080, drawn over one another; BackBuffer()
-// finishes each before the next iteration.
+// finishes each before the next iteration. Modes (FillMode): 0 Gouraud,
+// 1 textured, 2 lit, 3 blended, 4 alpha-tested, 5 specular, 6 eight
+// lights, 7 Gouraud on a 32-bit back buffer.
 void BM_FillRate(benchmark::State& state) {
-  BenchDevice d(1920, 1080, int(state.range(1)));
+  const FillMode mode = FillMode(state.range(0));
+  BenchDevice d(1920, 1080, int(state.range(1)), mode == FillMode::kColour32);
   if (!Ready(state, d.ok, d.error)) return;
-  FullScreenQuad quad(d, FillMode(state.range(0)));
+  FullScreenQuad quad(d, mode == FillMode::kColour32 ? FillMode::kGouraud : mode);
   d.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   d.device->BeginScene();
   for (auto _ : state) {
@@ -121,7 +124,10 @@ void Threads(benchmark::internal::Benchmark* b) { b->ArgName("threads")->Arg(1)-
 }  // namespace
 
 BENCHMARK(BM_EmptyFrame)->ArgNames({"size", "threads"})->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FillRate)->ArgNames({"mode", "threads"})->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillRate)
+    ->ArgNames({"mode", "threads"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TriangleRate)->Apply(Threads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VertexRate)->ArgNames({"model", "threads"})->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextOverlay)->Unit(benchmark::kMicrosecond);
