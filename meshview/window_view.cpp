@@ -66,6 +66,48 @@ void Advance(ViewState* state, const ViewModel& model, double elapsedMs) {
   if (length > 0) state->timeMs = std::fmod(state->timeMs, length);
 }
 
+void Warn(const std::string& file, const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) std::fprintf(stderr, "meshview: %s: warning: %s\n", file.c_str(), w.c_str());
+}
+
+std::unique_ptr<host::Window> OpenWindow(const ViewOptions& o, const ViewModel& model, std::string* reason) {
+  host::WindowConfig config;
+  config.title = "Meshcraft meshview: " + model.fileName;
+  config.fullScreen = false;
+  config.resizable = true;
+  config.width = o.width;
+  config.height = o.height;
+  return host::CreateWindow(config, reason);
+}
+
+// Events, a new device when the window's size changed, the clock, a frame;
+// frames are paced at about 60 a second when no display retrace holds them.
+bool Loop(host::Window& window, Viewer& viewer, ViewModel& model, Controls& controls, std::string* reason) {
+  int32_t last = GetTickCount();
+  auto next = std::chrono::steady_clock::now();
+  while (!controls.quit) {
+    host::InputEvent event;
+    while (window.NextEvent(&event)) controls.Handle(event, viewer.Height());
+    int width = 0, height = 0;
+    window.ClientSize(&width, &height);
+    if (controls.resized && width > 0 && height > 0 && (width != viewer.Width() || height != viewer.Height()) &&
+        !viewer.Start(window.Handle(), width, height, true, reason))
+      return false;
+    controls.resized = false;
+    const int32_t now = GetTickCount();
+    Advance(&controls.state, model, double(int32_t(uint32_t(now) - uint32_t(last))));
+    last = now;
+    viewer.Draw(controls.camera, controls.state);
+    next += std::chrono::microseconds(16667);
+    const auto after = std::chrono::steady_clock::now();
+    if (next > after)
+      std::this_thread::sleep_until(next);
+    else
+      next = after;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunWindow(const ViewOptions& o) {
@@ -76,14 +118,8 @@ int RunWindow(const ViewOptions& o) {
     std::fprintf(stderr, "meshview: %s: %s\n", file.c_str(), reason.c_str());
     return 1;
   }
-  for (const std::string& w : model.warnings) std::fprintf(stderr, "meshview: %s: warning: %s\n", file.c_str(), w.c_str());
-  host::WindowConfig config;
-  config.title = "Meshcraft meshview: " + model.fileName;
-  config.fullScreen = false;
-  config.resizable = true;
-  config.width = o.width;
-  config.height = o.height;
-  std::unique_ptr<host::Window> window = host::CreateWindow(config, &reason);
+  Warn(file, model.warnings);
+  std::unique_ptr<host::Window> window = OpenWindow(o, model, &reason);
   if (!window) {
     std::fprintf(stderr, "meshview: cannot open a window: %s\n", reason.c_str());
     return 1;
@@ -94,36 +130,15 @@ int RunWindow(const ViewOptions& o) {
     std::fprintf(stderr, "meshview: %s: %s\n", file.c_str(), reason.c_str());
     return 1;
   }
-  for (const std::string& w : viewer.Warnings()) std::fprintf(stderr, "meshview: %s: warning: %s\n", file.c_str(), w.c_str());
+  Warn(file, viewer.Warnings());
   ViewCamera camera;
   camera.Frame(model.box);
   ViewState state;
   state.set = model.scene.sets.empty() ? -1 : 0;
   Controls controls{camera, state, model};
   host::UseRealClock();
-  int32_t last = GetTickCount();
-  // Without a display's retrace to wait for, frames are paced at about 60 a second.
-  auto next = std::chrono::steady_clock::now();
-  while (!controls.quit) {
-    host::InputEvent event;
-    while (window->NextEvent(&event)) controls.Handle(event, viewer.Height());
-    int width = 0, height = 0;
-    window->ClientSize(&width, &height);
-    if (controls.resized && width > 0 && height > 0 && (width != viewer.Width() || height != viewer.Height()) &&
-        !viewer.Start(window->Handle(), width, height, true, &reason)) {
-      std::fprintf(stderr, "meshview: %s\n", reason.c_str());
-      return 1;
-    }
-    controls.resized = false;
-    const int32_t now = GetTickCount();
-    Advance(&state, model, double(int32_t(uint32_t(now) - uint32_t(last))));
-    last = now;
-    viewer.Draw(camera, state);
-    next += std::chrono::microseconds(16667);
-    const auto now2 = std::chrono::steady_clock::now();
-    if (next > now2) std::this_thread::sleep_until(next);
-    else next = now2;
-  }
+  const bool ok = Loop(*window, viewer, model, controls, &reason);
   window->Close();
-  return 0;
+  if (!ok) std::fprintf(stderr, "meshview: %s\n", reason.c_str());
+  return ok ? 0 : 1;
 }
