@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/util/xfile/x_scene_view.h"
+#include "platform/util/file_read.h"
+#include "tests/support/corpus.h"
 #include "tests/xfile/x_test_util.h"
 
 namespace {
@@ -190,5 +192,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 4: data ends inside AnimationKey"},
         BadScene{"StrayBraceBeforeAnotherObject", std::string(kTri) + "}\n}\n" + kTri + "}",
                  "line 4: '}' without an object to close"}));
+
+}  // namespace
+
+namespace {
+
+// Real files' animation as the reader sees it: text and binary, skinned and
+// frame-animated, with and without a rate.
+TEST(XSceneCorpus, AnimatedFilesGiveTheirSetsKeysAndBones) {
+  const struct {
+    const char* file;
+    size_t frames;
+    uint32_t keys, bones;
+    double durationMs;
+  } cases[] = {
+      {"asp_BCN_Epileptic.X", 57, 1834, 54, 3300},  // text, skinned, 4800 ticks given
+      {"dbp_spider.x", 30, 268, 27, 1706.25},        // binary, skinned
+      {"mt_mobs_sheep.x", 9, 3960, 6, 34.1667},      // no rate: 4800 ticks a second
+      {"dbp_ninja.X", 17, 67, 0, 5.20833},           // frames animated, no skin
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path path = test_support::CorpusDir() / c.file;
+    MC_REQUIRE_CORPUS_FILE(path);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    ASSERT_EQ(ReadWholeFile(path.string(), &bytes, &reason), FileRead::kOk) << reason;
+    XScene scene;
+    ASSERT_TRUE(ReadXScene(bytes.data(), bytes.size(), &scene, &reason)) << c.file << ": " << reason;
+    ASSERT_EQ(scene.sets.size(), 1u) << c.file;
+    EXPECT_EQ(scene.frames.size(), c.frames) << c.file;
+    EXPECT_EQ(scene.sets[0].KeyCount(), c.keys) << c.file;
+    EXPECT_EQ(scene.BoneCount(), c.bones) << c.file;
+    EXPECT_NEAR(double(scene.sets[0].LastTick()) * 1000 / scene.ticksPerSecond, c.durationMs, 1e-3) << c.file;
+    for (const XAnimation& a : scene.sets[0].animations) EXPECT_GE(a.frame, 0) << c.file << ": " << a.target;
+  }
+}
 
 }  // namespace
