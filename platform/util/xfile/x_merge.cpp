@@ -43,6 +43,10 @@ bool SplitVertices(const XMeshPart& part, MemoryBudget& budget, Split* s) {
   s->count = part.vertexCount;
   if (!part.hasNormals) return true;
   if (!budget.Resize(&s->normal, part.vertexCount, kNone)) return false;
+  if (part.normalCorners.empty()) {  // normals indexed as the positions: no position meets two
+    for (const uint32_t p : part.corners) s->normal[p] = p;
+    return true;
+  }
   std::unordered_map<uint64_t, uint32_t> copies;
   uint64_t copyBytes = 0;
   bool ok = true;
@@ -157,16 +161,23 @@ bool Fail(const std::string& why, std::string* reason) {
   return false;
 }
 
+// Into room the caller reserved for every triangle.
 void AppendTriangles(const XMeshPart& part, const Split& s, uint32_t base, uint32_t firstMaterial, XMesh* out) {
+  const size_t triangles = part.corners.size() - 2 * size_t(part.FaceCount());
+  const size_t at = out->attributes.size();
+  out->indices.resize(out->indices.size() + triangles * 3);
+  out->attributes.resize(at + triangles);
+  uint32_t* index = &out->indices[at * 3];
+  uint32_t* attribute = &out->attributes[at];
   for (uint32_t f = 0; f < part.FaceCount(); ++f) {
     const uint32_t begin = part.faceStart[f], end = part.faceStart[f + 1];
-    const uint32_t attribute = firstMaterial + (part.hasMaterialList ? part.faceMaterials[f] : 0);
+    const uint32_t material = firstMaterial + (part.hasMaterialList ? part.faceMaterials[f] : 0);
     const uint32_t first = base + s.CornerVertex(part, begin);
-    for (uint32_t c = begin + 2; c < end; ++c) {
-      out->indices.push_back(first);
-      out->indices.push_back(base + s.CornerVertex(part, c - 1));
-      out->indices.push_back(base + s.CornerVertex(part, c));
-      out->attributes.push_back(attribute);
+    for (uint32_t c = begin + 2; c < end; ++c, index += 3) {
+      index[0] = first;
+      index[1] = base + s.CornerVertex(part, c - 1);
+      index[2] = base + s.CornerVertex(part, c);
+      *attribute++ = material;
     }
   }
 }

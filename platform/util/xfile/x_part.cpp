@@ -35,7 +35,7 @@ bool ReadPositionsAndFaces(XValueReader& r, MemoryBudget& budget, XMeshPart* par
   bool charged = true;
   const auto append = [&](const uint32_t* run, uint32_t, uint32_t k) {
     charged = budget.Grow(&part->corners, k);
-    if (charged) part->corners.insert(part->corners.end(), run, run + k);
+    for (uint32_t j = 0; charged && j < k; ++j) part->corners.push_back(run[j]);  // a few: no call
     return charged;
   };
   for (uint32_t f = 0; f < faces; ++f) {
@@ -78,13 +78,16 @@ bool ReadNormals(XLexer& lexer, const XNode& node, MemoryBudget& budget, XMeshPa
     if (n != corners)
       return r.Fail(Face(f) + " has " + std::to_string(n) + " corners, the mesh face " + std::to_string(corners));
     const auto keep = [&](const uint32_t* run, uint32_t i, uint32_t k) {
-      if (!ownNormals && !std::equal(run, run + k, &part->corners[begin + i])) {  // the first of its own
+      const uint32_t* same = &part->corners[begin + i];
+      uint32_t differ = 0;
+      for (uint32_t j = 0; j < k; ++j) differ |= run[j] ^ same[j];
+      if (!ownNormals && differ != 0) {  // the first corner with a normal of its own
         ownNormals = true;
         charged = budget.Reserve(&own, part->corners.size());
         if (!charged) return false;
         own.assign(part->corners.begin(), part->corners.begin() + begin + i);
       }
-      if (ownNormals) own.insert(own.end(), run, run + k);
+      for (uint32_t j = 0; ownNormals && j < k; ++j) own.push_back(run[j]);
       return true;
     };
     if (!ReadFaceIndices(r, n, count, {"face", f, "normal index"}, "normals", keep))
@@ -100,13 +103,11 @@ bool ReadTexCoords(XLexer& lexer, const XNode& node, MemoryBudget& budget, XMesh
   uint32_t count = 0;
   if (!r.Count(&count, 2, "texture coordinates")) return false;
   if (!budget.Resize(&part->texCoords, size_t(part->vertexCount) * 2, 0.0f)) return r.Fail(budget.Refusal());
-  for (uint32_t i = 0; i < count; ++i) {
+  const uint32_t kept = std::min(count, part->vertexCount);
+  if (!r.Floats(part->texCoords.data(), size_t(kept) * 2)) return false;
+  for (uint32_t i = kept; i < count; ++i) {
     double uv[2];
     if (!r.Numbers(uv, 2)) return false;
-    if (i < part->vertexCount) {
-      part->texCoords[size_t(i) * 2] = float(uv[0]);
-      part->texCoords[size_t(i) * 2 + 1] = float(uv[1]);
-    }
   }
   part->hasTexCoords = true;
   return true;

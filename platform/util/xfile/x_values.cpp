@@ -200,7 +200,8 @@ bool XValueReader::Count(uint32_t* out, size_t valuesEach, const char* what) {
       return Fail(std::string("bad ") + what + " count " + Shortest(v));
     *out = uint32_t(v);
   }
-  if (uint64_t(*out) * valuesEach > ValuesLeftBound())
+  const uint64_t values = uint64_t(*out) * valuesEach;
+  if (values > pending_ && values > ValuesLeftBound())  // the list being read holds them at least
     return Fail(std::to_string(*out) + " " + what + " is more than the data holds");
   return true;
 }
