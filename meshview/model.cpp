@@ -78,6 +78,7 @@ bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d
   XMesh mesh = model.scene.mesh;
   mesh.vertices = model.bindVertices;
   if (FAILED(CreateDeviceMesh(mesh, device, &out->mesh))) return false;
+  if (out->textures.size() == model.materials.size()) return true;  // loaded for an earlier device
   out->textures.assign(model.materials.size(), nullptr);
   for (size_t i = 0; i < model.textureFiles.size(); ++i) {
     const std::string& file = model.textureFiles[i];

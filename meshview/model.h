@@ -43,6 +43,8 @@ struct DeviceModel {
 };
 
 // Textures that cannot be read are reported in `warnings` and left out.
+// Textures hold no device: those `out` already has are kept (a new device
+// for a resized window only needs a new mesh).
 bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d3dx, DeviceModel* out,
                        std::vector<std::string>* warnings);
 

@@ -43,7 +43,7 @@ bool Viewer::CreateDevice(PresentTarget* window, std::string* reason) {
 bool Viewer::Start(PresentTarget* window, int width, int height, bool overlay, std::string* reason) {
   width_ = width;
   height_ = height;
-  drawn_ = DeviceModel{};
+  drawn_.mesh.reset();
   font_.reset();
   if (!CreateDevice(window, reason)) return false;
   if (!CreateDeviceModel(model_, device_.get(), d3dx_.get(), &drawn_, &warnings_)) {
