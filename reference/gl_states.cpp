@@ -116,7 +116,8 @@ bool CombineOf(DWORD op, Combine* c) {
     case D3DTOP_SUBTRACT: *c = {GL_SUBTRACT, 1}; return true;
     case D3DTOP_BLENDDIFFUSEALPHA:
     case D3DTOP_BLENDTEXTUREALPHA:
-    case D3DTOP_BLENDFACTORALPHA: *c = {GL_INTERPOLATE, 1}; return true;
+    case D3DTOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDCURRENTALPHA: *c = {GL_INTERPOLATE, 1}; return true;
     default: return false;
   }
 }
@@ -160,7 +161,8 @@ bool SetCombine(DWORD op, DWORD arg1, DWORD arg2, bool alpha) {
   if (c.function == GL_INTERPOLATE) {
     const GLenum weight = op == D3DTOP_BLENDDIFFUSEALPHA   ? GL_PRIMARY_COLOR
                           : op == D3DTOP_BLENDTEXTUREALPHA ? GL_TEXTURE
-                                                           : GL_CONSTANT;
+                          : op == D3DTOP_BLENDFACTORALPHA  ? GL_CONSTANT
+                                                           : GL_PREVIOUS;
     glTexEnvi(GL_TEXTURE_ENV, sources[2], GLint(weight));
     glTexEnvi(GL_TEXTURE_ENV, operands[2], GL_SRC_ALPHA);
   }

@@ -3,15 +3,16 @@
 
 namespace {
 
-bool IsTexture(DWORD arg) { return arg == D3DTA_TEXTURE; }
+bool ReadsTexture(DWORD arg) { return (arg & 0x0F) == D3DTA_TEXTURE; }
 
-// A stage without a texture reads opaque white for D3DTA_TEXTURE; modulating
-// by white is the other argument exactly, so that case selects it instead
-// (and an untextured draw keeps the bits of the plain path).
-void SimplifyUntextured(DWORD* op, DWORD* arg1, DWORD* arg2) {
-  if (*op != D3DTOP_MODULATE) return;
-  if (IsTexture(*arg1)) *op = D3DTOP_SELECTARG2;
-  else if (IsTexture(*arg2)) *op = D3DTOP_SELECTARG1;
+// A stage without a texture that reads D3DTA_TEXTURE passes the current
+// colour (or alpha) through, as the platform draws an untextured subset
+// with the default stage: the diffuse colour and alpha. Its other
+// operations run as set (a texture factor alone, say).
+void PassUntextured(DWORD* op, DWORD* arg1, DWORD* arg2) {
+  if (*op == D3DTOP_DISABLE || (!ReadsTexture(*arg1) && !ReadsTexture(*arg2))) return;
+  *op = D3DTOP_SELECTARG1;
+  *arg1 = D3DTA_CURRENT;
 }
 
 void FillSampler(const Direct3DBaseTexture8* base, const DeviceState& s, int stage, SamplerState* out) {
@@ -51,8 +52,8 @@ void FillStage(const DeviceState& s, int i, StageState* st) {
   st->v = second ? kAttrV1 : kAttrV;
   FillSampler(s.textures[i].get(), s, i, &st->sampler);
   if (st->sampler.levelCount == 0) {
-    SimplifyUntextured(&st->colorOp, &st->colorArg1, &st->colorArg2);
-    SimplifyUntextured(&st->alphaOp, &st->alphaArg1, &st->alphaArg2);
+    PassUntextured(&st->colorOp, &st->colorArg1, &st->colorArg2);
+    PassUntextured(&st->alphaOp, &st->alphaArg1, &st->alphaArg2);
   }
 }
 

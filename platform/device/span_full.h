@@ -76,6 +76,7 @@ static F Operate(DWORD op, F a, F b, const StageInputs<F>& in) {
     case D3DTOP_BLENDDIFFUSEALPHA: r = Lerp(b, a, in.diffuse.c[3] * k); break;
     case D3DTOP_BLENDTEXTUREALPHA: r = Lerp(b, a, in.texel.c[3] * k); break;
     case D3DTOP_BLENDFACTORALPHA: r = Lerp(b, a, in.factor.c[3] * k); break;
+    case D3DTOP_BLENDCURRENTALPHA: r = Lerp(b, a, in.current.c[3] * k); break;
     default: r = in.current.c[0]; break;  // never: refused when set
   }
   return Clamp255F(r);

@@ -66,10 +66,8 @@ bool ArgumentAccepted(DWORD value) {
   return (value & ~(kArgMask | kArgModifiers)) == 0 && (value & kArgMask) <= D3DTA_SPECULAR;
 }
 
-constexpr DWORD kBlendCurrentAlpha = 16;
-
 bool OperationAccepted(DWORD value) {
-  return (value >= D3DTOP_DISABLE && value <= D3DTOP_BLENDFACTORALPHA) || value == kBlendCurrentAlpha;
+  return (value >= D3DTOP_DISABLE && value <= D3DTOP_BLENDFACTORALPHA) || value == D3DTOP_BLENDCURRENTALPHA;
 }
 
 const StateRule* FindRule(DWORD state) {

@@ -36,23 +36,24 @@ struct Fixture32 : DeviceFixture {
 };
 
 TEST(FullPipeline, BlendsSourceAlphaOverTheDestination) {
+  // Untextured, the default stage passes the diffuse colour and alpha:
+  // 255 * a + d * (1 - a) with a = 128 / 255, per channel, alpha included
+  // (128 * a + 255 * (1 - a) = 191.25), rounded.
   Fixture32 f;
   f.device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   f.device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   f.device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  // Untextured, stage 0's alpha selects the texture: opaque white, as the
-  // platform defines a stage without a texture. The colour covers the wall.
   ASSERT_EQ(f.Square(0x80FF0000), D3D_OK);
-  EXPECT_EQ(f.Centre() & 0xFFFFFFu, 0xFF0000u);
-  // Taking the diffuse alpha: 255 * a + d * (1 - a) with a = 128 / 255, per
-  // channel and for the alpha too, rounded.
+  EXPECT_EQ(f.Centre(), 0xBF902040u);
+  // An untextured stage that reads no texture runs as set: the texture
+  // factor's opaque alpha covers the wall.
   Fixture32 g;
   g.device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   g.device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   g.device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  g.device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  g.device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
   ASSERT_EQ(g.Square(0x80FF0000), D3D_OK);
-  EXPECT_EQ(g.Centre(), 0xBF902040u);  // alpha: 128 * a + 255 * (1 - a) = 191.25
+  EXPECT_EQ(g.Centre(), 0xFFFF0000u);
 }
 
 TEST(FullPipeline, AlphaTestComparesTheRoundedAlphaWithTheReference) {

@@ -297,6 +297,7 @@ const Row kRows[] = {
     {"Stage1Modulate", Geometry::kLayers, Op(D3DTOP_MODULATE, 1)},
     {"Stage1AddSigned", Geometry::kLayers, Op(D3DTOP_ADDSIGNED, 1)},
     {"Stage1BlendTextureAlpha", Geometry::kLayers, Op(D3DTOP_BLENDTEXTUREALPHA, 1)},
+    {"Stage1BlendCurrentAlpha", Geometry::kLayers, Op(D3DTOP_BLENDCURRENTALPHA, 1)},
     // Fog, unlit, on the floor.
     {"FogLinear", Geometry::kFloor, Fog(D3DFOG_LINEAR)},
     {"FogExp", Geometry::kFloor, Fog(D3DFOG_EXP)},
