@@ -123,7 +123,7 @@ Boolean DemoFrame::Initialise() {
   if (FAILED(D3DXObject->CreateFont(Device.get(), handle, &OverlayFont)) || !OverlayFont)
     return Fail("overlay font could not be created");
 
-  StartClocks();
+  StartAnimation();
   if (!InitGeometry()) return Fail("geometry could not be built");
   return True;
 }
@@ -139,7 +139,7 @@ CameraSettings DemoFrame::Camera() const {
   return {MakeVector(0, 5, 9), MakeVector(0, 0, 0), MakeVector(0, 1, 0), 100.0f};
 }
 
-void DemoFrame::StartClocks() { LastTick = GetTickCount(); }
+void DemoFrame::StartAnimation() { LastTick = GetTickCount(); }
 
 // The frames' destination: a folder of PNG files or one animated picture.
 bool DemoFrame::StartOutput() {

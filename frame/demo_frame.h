@@ -7,15 +7,16 @@
 //   frmMain form(options);
 //   return form.Load();
 // Load is the whole life of the program: it shows the window, runs Initialise
-// (device, camera, overlay font, clocks, geometry), loops until a click, and
-// shuts down. It returns the process exit status.
+// (device, camera, overlay font, animation, geometry), loops until a click,
+// and shuts down. It returns the process exit status.
 //
 // Hooks, in the order the frame calls them:
 //   BeforeShow        before the window is shown (a start-up message box)
-//   SetDeviceState    Initialise step 7: render and texture-stage states
-//   Camera            Initialise steps 9-10: eye, target and far plane
-//   StartClocks       Initialise step 12: the program's clocks (and tables)
-//   InitGeometry      Initialise step 13: buffers, meshes, lights; false fails start-up
+//   SetDeviceState    in Initialise, once the device exists: render and texture-stage states
+//   Camera            in Initialise, for the view and projection: eye, target and far plane
+//   StartAnimation    in Initialise, after the overlay font: the program's clocks and what
+//                     it animates (keyframe_mesh loads its key frames here)
+//   InitGeometry      in Initialise, last: buffers, meshes, lights; false fails start-up
 //   UpdateWorld       per iteration: the world transform
 //   UpdateAnimation   per iteration: the program's update
 //   DrawGeometry      in Render, right after BeginScene
@@ -115,13 +116,15 @@ class DemoFrame {
   int16_t FramesPerSecond = 0;
   int32_t LastTick = 0;
   float RotationAngle = 0;  // a local of the loop, kept here so tests can read it
+  // The loop's matrix by the programs' name: the turn about Y, and in
+  // keyframe_mesh then also the model's scaling (UpdateWorld).
   D3DMATRIX RotationMatrix{};
 
  protected:
   virtual bool BeforeShow() { return true; }
   virtual HRESULT SetDeviceState();
   virtual CameraSettings Camera() const;
-  virtual void StartClocks();
+  virtual void StartAnimation();
   virtual bool InitGeometry() = 0;
   virtual void UpdateWorld();
   virtual void UpdateAnimation() = 0;

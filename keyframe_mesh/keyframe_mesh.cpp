@@ -54,7 +54,7 @@ void KeyframeMesh::Warn(const std::string& file, const std::string& why) const {
   std::fprintf(stderr, "%s: %s: %s\n", options_.program.c_str(), Printable(file).c_str(), Printable(why).c_str());
 }
 
-void KeyframeMesh::StartClocks() {
+void KeyframeMesh::StartAnimation() {
   KeyFrameCount = 4;
   AnimationLength = 2500;
   AnimationStartTick = GetTickCount();
@@ -112,7 +112,7 @@ void KeyframeMesh::UpdateWorld() {
   const double radians = static_cast<double>(3.1415927f) / static_cast<double>(180.0f) * 180.0f;
   D3DXMatrixRotationY(&RotationMatrix, static_cast<float>(radians));
   D3DXMatrixMultiply(&WorldMatrix, &WorldMatrix, &RotationMatrix);
-  D3DXMatrixIdentity(&RotationMatrix);
+  D3DXMatrixIdentity(&RotationMatrix);  // the programs' one loop matrix, now holding the scaling
   D3DXMatrixScaling(&RotationMatrix, 0.3f, 0.3f, 0.3f);
   D3DXMatrixMultiply(&WorldMatrix, &WorldMatrix, &RotationMatrix);
   Device->SetTransform(D3DTS_WORLD, WorldMatrix);

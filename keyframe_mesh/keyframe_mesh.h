@@ -29,7 +29,7 @@ class KeyframeMesh : public DemoFrame {
   bool BeforeShow() override;
   HRESULT SetDeviceState() override;
   CameraSettings Camera() const override;
-  void StartClocks() override;
+  void StartAnimation() override;
   bool InitGeometry() override;
   void UpdateWorld() override;
   void UpdateAnimation() override { UpdateKeyFrames(); }

@@ -34,9 +34,9 @@ class TweenFrame : public DemoFrame, public TweenState {
   virtual void BuildShapes() = 0;
   virtual Vertex Interpolate(const Vertex& source, const Vertex& target, float t) const = 0;
 
-  void StartClocks() override {
+  void StartAnimation() override {
     LastTweenTick = GetTickCount();
-    DemoFrame::StartClocks();
+    DemoFrame::StartAnimation();
   }
 
   bool InitGeometry() override {

@@ -1,6 +1,7 @@
 // The tick counter: stepped readings, 32-bit wrap, and the real clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 
 #include "platform/host/clock.h"
@@ -43,13 +44,17 @@ TEST(SteppedClock, WrapsPastTheLargestCount) {
   }
 }
 
+// Spins on the real clock end here at the latest.
+std::chrono::steady_clock::time_point SpinDeadline() { return std::chrono::steady_clock::now() + std::chrono::seconds(2); }
+
 TEST(RealClock, NeverRunsBackwardsAndMoves) {
   host::UseSteppedClock(0, 0);
   host::UseRealClock();
   const int32_t first = GetTickCount();
   int32_t last = first;
-  // Spins until the millisecond changes a few times; a stuck clock fails the bound.
-  for (long i = 0; i < 2'000'000'000L && Elapsed(first, last) < 3; ++i) {
+  // Spins until the millisecond changes a few times; a stuck clock fails
+  // when the spin's two seconds are up.
+  for (const auto deadline = SpinDeadline(); Elapsed(first, last) < 3 && std::chrono::steady_clock::now() < deadline;) {
     const int32_t now = GetTickCount();
     ASSERT_GE(Elapsed(last, now), 0);
     last = now;
@@ -64,7 +69,9 @@ TEST(RealClock, StartsFromTheGivenReadingAndWraps) {
   EXPECT_LT(Elapsed(INT32_MAX - 1, first), 1000);
   host::AdvanceClock();  // only a stepped clock advances by steps
   int32_t now = GetTickCount();
-  while (Elapsed(first, now) < 4) now = GetTickCount();
+  for (const auto deadline = SpinDeadline(); Elapsed(first, now) < 4 && std::chrono::steady_clock::now() < deadline;)
+    now = GetTickCount();
+  EXPECT_GE(Elapsed(first, now), 4) << "the clock did not move for two seconds";
   EXPECT_LT(now, 0);  // wrapped into negative counts
   host::UseRealClock();
 }

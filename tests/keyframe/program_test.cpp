@@ -135,41 +135,48 @@ struct BrokenData {
   bool workingMesh;
 };
 
-TEST(KeyframeProgram, IncompleteDataKeepsRunning) {
-  const BrokenData cases[] = {
-      {"pose_missing", [](const fs::path& d) { fs::remove(d / "frame2.x"); }, 3, true},
-      {"other_vertex_count", [](const fs::path& d) { fixtures::WriteFile(d / "frame1.x", fixtures::QuadMesh("")); },
-       3, true},
-      {"texture_missing", [](const fs::path& d) { fs::remove_all(d / "textures"); }, 0, true},
-      {"first_pose_missing", [](const fs::path& d) { fs::remove(d / "frame0.x"); }, 0, false},
-      {"nothing_there", [](const fs::path& d) { fs::remove_all(d); fs::create_directories(d); }, 0, false},
-  };
-  for (const auto& c : cases) {
-    const fs::path dir = CopyOfModel(c.name);
-    c.damage(dir);
-    RunOptions o = Headless(dir.string());
-    o.step = 40;
-    KeyframeMesh form(o);
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(form.Start()) << c.name << ": " << form.FailureReason();
-    for (int i = 0; i < 80; ++i) form.RunIteration();  // more than a whole cycle
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(form.UsableKeyFrames().size(), c.usable) << c.name;
-    EXPECT_EQ(bool(form.WorkingFrame.Mesh), c.workingMesh) << c.name;
-    EXPECT_NE(said.find("keyframe_mesh: "), std::string::npos) << c.name << ": the problem is reported";
-    std::istringstream lines(said);
-    for (std::string line; std::getline(lines, line);) {
-      for (const char* pose : {"frame0.x", "frame1.x", "frame2.x", "frame3.x"}) {
-        const std::string file = (dir / pose).string();
-        const size_t first = line.find(file);
-        EXPECT_TRUE(first == std::string::npos || line.find(file, first + 1) == std::string::npos)
-            << c.name << ": a warning names its file once: " << line;
-      }
+void PrintTo(const BrokenData& c, std::ostream* os) { *os << c.name; }
+
+const BrokenData kBrokenData[] = {
+    {"pose_missing", [](const fs::path& d) { fs::remove(d / "frame2.x"); }, 3, true},
+    {"other_vertex_count", [](const fs::path& d) { fixtures::WriteFile(d / "frame1.x", fixtures::QuadMesh("")); }, 3,
+     true},
+    {"texture_missing", [](const fs::path& d) { fs::remove_all(d / "textures"); }, 0, true},
+    {"first_pose_missing", [](const fs::path& d) { fs::remove(d / "frame0.x"); }, 0, false},
+    {"nothing_there", [](const fs::path& d) { fs::remove_all(d); fs::create_directories(d); }, 0, false},
+};
+
+class IncompleteData : public testing::TestWithParam<BrokenData> {};
+
+TEST_P(IncompleteData, KeepsRunning) {
+  const BrokenData& c = GetParam();
+  const fs::path dir = CopyOfModel(c.name);
+  c.damage(dir);
+  RunOptions o = Headless(dir.string());
+  o.step = 40;
+  KeyframeMesh form(o);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(form.Start()) << c.name << ": " << form.FailureReason();
+  for (int i = 0; i < 80; ++i) form.RunIteration();  // more than a whole cycle
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(form.UsableKeyFrames().size(), c.usable) << c.name;
+  EXPECT_EQ(bool(form.WorkingFrame.Mesh), c.workingMesh) << c.name;
+  EXPECT_NE(said.find("keyframe_mesh: "), std::string::npos) << c.name << ": the problem is reported";
+  std::istringstream lines(said);
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* pose : {"frame0.x", "frame1.x", "frame2.x", "frame3.x"}) {
+      const std::string file = (dir / pose).string();
+      const size_t first = line.find(file);
+      EXPECT_TRUE(first == std::string::npos || line.find(file, first + 1) == std::string::npos)
+          << c.name << ": a warning names its file once: " << line;
     }
-    form.Shutdown();
-    fs::remove_all(dir);
   }
+  form.Shutdown();
+  fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyframeProgram, IncompleteData, testing::ValuesIn(kBrokenData),
+                         [](const testing::TestParamInfo<BrokenData>& info) { return std::string(info.param.name); });
 
 // Every pose fails the same way: one warning per file, in pose order (the
 // files are read at once, reported in turn), frame0.x named once although

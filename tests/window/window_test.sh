@@ -112,26 +112,30 @@ await_window() {
   fail "no window named \"$1\" within 10 s"
 }
 
-# Saves the screen as NAME.png and checks it. A loaded machine (parallel tests,
-# sanitizer builds) may need longer for the first frame: up to five tries.
+# Saves the screen as NAME.png and checks it, as soon as the check passes:
+# the screen is taken every 0.1 s until it shows what it should, for at most
+# 3 s (a loaded machine may be slow to present the first frame).
 screenshot() {  # NAME CHECK [--bounds RECT]
   local shot=$1 check=$2
   shift 2
-  for try in 1 2 3 4 5; do
+  local deadline=$(($(date +%s%N) + 3000000000)) try=0
+  while :; do
+    try=$((try + 1))
     xwd -root -silent >"$work/screen.xwd" || fail "xwd could not take a screenshot"
-    if "$converter" "$work/screen.xwd" "$PWD/$shot.png" --check "$check" "$@"; then
-      echo "screenshot: $PWD/$shot.png"
+    if "$converter" "$work/screen.xwd" "$PWD/$shot.png" --check "$check" "$@" 2>"$work/check.log"; then
+      echo "screenshot: $PWD/$shot.png (try $try)"
       return 0
     fi
-    [ "$try" -lt 5 ] && sleep 1
+    [ "$(date +%s%N)" -lt "$deadline" ] || break
+    sleep 0.1
   done
-  fail "the screenshot $PWD/$shot.png does not show what it should"
+  cat "$work/check.log" >&2
+  fail "the screenshot $PWD/$shot.png does not show what it should within 3 s"
 }
 
 dismiss_box() {
   local id
   id=$(await_window "$box" exact) || exit 1
-  sleep 0.5
   screenshot "${name}_box" visible
   xdotool windowfocus --sync "$id" key Return || fail "could not press Return in the box"
   for _ in $(seq 50); do
@@ -164,9 +168,8 @@ start_display
 program_pid=$!
 [ -n "$box" ] && dismiss_box
 window=$(await_window "Meshcraft" prefix) || exit 1
-sleep 1
-program_alive || fail "the program ended on its own"
 screenshot "$name" scene "${bounds[@]}"
+program_alive || fail "the program ended on its own"
 end_program "$window"
 if [ -n "$expect" ] && ! grep -qF -- "$expect" "$work/program.log"; then
   fail "the program's output does not say \"$expect\""
