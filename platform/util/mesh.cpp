@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "platform/device/fvf.h"
 #include "platform/util/d3dx8.h"
@@ -25,8 +26,17 @@ uint32_t IndexAt(const Direct3DIndexBuffer8& b, size_t i) {
 void SortFacesByAttribute(Direct3DIndexBuffer8& indices, std::vector<uint32_t>& attributes) {
   if (std::is_sorted(attributes.begin(), attributes.end())) return;
   std::vector<uint32_t> order(attributes.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return attributes[a] < attributes[b]; });
+  const uint32_t top = *std::max_element(attributes.begin(), attributes.end());
+  if (top < attributes.size()) {  // few distinct attributes, as meshes have: counted into place, in order
+    std::vector<uint32_t> next(size_t(top) + 1, 0);
+    for (uint32_t a : attributes) ++next[a];
+    uint32_t at = 0;
+    for (uint32_t& n : next) at += std::exchange(n, at);
+    for (uint32_t f = 0; f < attributes.size(); ++f) order[next[attributes[f]]++] = f;
+  } else {
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return attributes[a] < attributes[b]; });
+  }
   const size_t faceBytes = 3 * IndexBytes(indices);
   std::vector<uint8_t> bytes(indices.bytes.size());
   std::vector<uint32_t> sorted(attributes.size());

@@ -58,6 +58,16 @@ TEST(D3DXMeshSubsets, FacesSortedStablyByAttributeIntoContiguousRanges) {
   device->EndScene();
 }
 
+// Attribute values at or beyond the face count take the other way to sort:
+// the same stable order.
+TEST(D3DXMeshSubsets, LargeAttributeValuesSortTheSameWay) {
+  Ref<Direct3DDevice8> device = TestDevice();
+  const std::vector<uint32_t> faces = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 2, 3};
+  Ref<D3DXMesh> mesh = MakeMesh(device.get(), D3DFMT_INDEX32, faces, {4000000000u, 0, 4000000000u, 5, 0});
+  EXPECT_EQ(IndicesOf<uint32_t>(*mesh), (std::vector<uint32_t>{3, 4, 5, 1, 2, 3, 9, 10, 11, 0, 1, 2, 6, 7, 8}));
+  EXPECT_EQ(mesh->Attributes(), (std::vector<uint32_t>{0, 0, 5, 4000000000u, 4000000000u}));
+}
+
 // Two triangles, the left one of material 1 and the right one of material 0,
 // drawn unlit with identity transforms onto an 8x8 back buffer.
 TEST(D3DXMeshSubsets, DrawSubsetDrawsOnlyItsTriangles) {
