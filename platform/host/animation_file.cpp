@@ -31,8 +31,11 @@ std::unique_ptr<AnimationWriter> OpenAnimationWriter(const std::string& path, st
   return webp ? MakeWebpWriter(std::move(file)) : MakeGifWriter(std::move(file));
 }
 
+// A file never closed whole is no picture: it does not stay behind.
 AnimationFile::~AnimationFile() {
-  if (file_) std::fclose(file_);
+  if (!file_) return;
+  std::fclose(file_);
+  std::remove(path_.c_str());
 }
 
 bool AnimationFile::Open(const std::string& path, std::string* error) {
@@ -57,7 +60,10 @@ bool AnimationFile::Close(std::string* error) {
   const bool failed = std::ferror(file_) != 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (failed || !closed) *error = "cannot write " + path_ + ": " + std::strerror(errno);
+  if (failed || !closed) {
+    *error = "cannot write " + path_ + ": " + std::strerror(errno);
+    std::remove(path_.c_str());
+  }
   return !failed && closed;
 }
 

@@ -11,7 +11,9 @@
 
 namespace host {
 
-// An open output file that reports the first failure of any write.
+// An open output file that reports the first failure of any write. Unless
+// it is closed whole, it is removed: a failed or unfinished run leaves no
+// broken picture behind.
 class AnimationFile {
  public:
   ~AnimationFile();

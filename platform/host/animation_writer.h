@@ -11,7 +11,9 @@
 // lasts until the next one's tick. A frame identical to the one before
 // lengthens it instead of adding one. GIF keeps hundredths of a second:
 // frame times are rounded there without drift, and a frame that rounds to
-// no time at all is left out.
+// no time at all is left out. A writer destroyed before Finish succeeds
+// removes its file. WebP keeps the encoded frames in memory until Finish
+// (libwebp assembles the file there); GIF writes each frame as it goes.
 #pragma once
 
 #include <cstdint>

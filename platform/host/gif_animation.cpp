@@ -150,7 +150,6 @@ bool GifWriter::Finish(int32_t tick, std::string* error) {
   finished_ = true;
   if (!anyHeld_) {
     *error = "no frame to write";
-    file_->Close(error);
     return false;
   }
   int64_t time = 0;

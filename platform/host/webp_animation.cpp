@@ -90,7 +90,6 @@ bool WebpWriter::Finish(int32_t tick, std::string* error) {
   finished_ = true;
   if (!encoder_) {
     *error = "no frame to write";
-    file_->Close(error);
     return false;
   }
   int64_t time = 0;

@@ -19,8 +19,8 @@ except ImportError:
     sys.exit(77)
 
 
-def run(program, *args, status=0):
-    result = subprocess.run([program, "--headless", *args], capture_output=True, text=True)
+def run(program, *args, status=0, env=None):
+    result = subprocess.run([program, "--headless", *args], capture_output=True, text=True, env=env)
     if result.returncode != status:
         sys.exit(f"FAIL: {' '.join(args)}: status {result.returncode}, expected {status}\n{result.stderr}")
     return result
@@ -92,6 +92,14 @@ def main():
         lines = result.stderr.strip().splitlines()
         if len(lines) != 1 or "cannot create" not in lines[0]:
             sys.exit(f"FAIL: expected one line saying 'cannot create', got:\n{result.stderr}")
+    elif case == "failed_run_leaves_nothing":
+        # The file is created at start-up; a start-up that fails then (no font) takes it away again.
+        fonts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "no-fonts.conf")
+        for ext in ("webp", "gif"):
+            path = os.path.join(work, "failed." + ext)
+            run(program, "--frames", "2", "--out", path, status=1, env=dict(os.environ, FONTCONFIG_FILE=fonts))
+            if os.path.exists(path):
+                sys.exit(f"FAIL: a failed run left {path} behind")
     else:
         sys.exit(f"unknown case {case}")
     print(f"PASS: {case}")
