@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libstb-dev libpng-dev zlib1g-dev libwebp-dev
+  libstb-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev libwebp-dev
   libgtest-dev libbenchmark-dev libosmesa6-dev
   libassimp-dev  # optional: load_bench's peer reader; the build works without it
   clang-format  # the layout in .clang-format

@@ -1,37 +1,17 @@
-// DecodeImage on stb_image, restricted to the four formats we read and to
-// sizes we are willing to hold.
+// DecodeImage: the format from the file's first bytes, then its decoder
+// (image_codecs.h). Running out of memory while decoding is a failure of
+// the file, not an abort.
 #include "platform/util/image.h"
 
-#include "platform/util/bmp_rle.h"
+#include <cstring>
+#include <new>
 
-#include <climits>
-#include <memory>
-
-#define STBI_ONLY_BMP
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_TGA
-#define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS kMaxImageSide
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
+#include "platform/util/image_codecs.h"
 
 namespace {
 
-struct StbFree {
-  void operator()(stbi_uc* p) const { stbi_image_free(p); }
-};
-
-std::string StbReason() {
-  const char* why = stbi_failure_reason();
-  return why ? why : "unknown error";
-}
-
-bool Fail(std::string* error, Image* out, std::string why) {
-  *out = Image{};
-  if (error) *error = std::move(why);
-  return false;
-}
+bool IsPng(const uint8_t* d, size_t n) { return n >= 8 && std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0; }
+bool IsJpeg(const uint8_t* d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
 
 }  // namespace
 
@@ -40,30 +20,28 @@ bool ImageSizeAcceptable(int width, int height) {
          size_t(width) * size_t(height) * 4 <= kMaxImageBytes;
 }
 
+bool DecodeFailed(Image* out, std::string* error, std::string why) {
+  *out = Image{};
+  if (error) *error = std::move(why);
+  return false;
+}
+
+std::string TooLarge(int64_t width, int64_t height) {
+  return "image of " + std::to_string(width) + "x" + std::to_string(height) + " is too large";
+}
+
+std::string TooShort(int64_t width, int64_t height, size_t bytes) {
+  return "image of " + std::to_string(width) + "x" + std::to_string(height) + " needs more than its " +
+         std::to_string(bytes) + " bytes can hold";
+}
+
 bool DecodeImage(const uint8_t* data, size_t size, Image* out, std::string* error) {
-  if (!data || size == 0) return Fail(error, out, "no image data");
-  if (size > size_t(INT_MAX)) return Fail(error, out, "image file too large");
-  if (IsRunLengthBmp(data, size)) return DecodeRunLengthBmp(data, size, out, error);
-  const int length = static_cast<int>(size);
-  int width = 0, height = 0, channels = 0;
-  if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-    return Fail(error, out, "not a readable image: " + StbReason());
-  if (!ImageSizeAcceptable(width, height))
-    return Fail(error, out, "image of " + std::to_string(width) + "x" + std::to_string(height) + " is too large");
-
-  std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
-  if (!rgba) return Fail(error, out, "cannot decode image: " + StbReason());
-  if (!ImageSizeAcceptable(width, height)) return Fail(error, out, "decoded image size disagrees with its header");
-
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.pixels.resize(size_t(width) * size_t(height));
-  const stbi_uc* p = rgba.get();
-  for (uint32_t& pixel : image.pixels) {
-    pixel = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    p += 4;
+  if (!data || size == 0) return DecodeFailed(out, error, "no image data");
+  try {
+    if (IsPng(data, size)) return DecodePng(data, size, out, error);
+    if (IsJpeg(data, size)) return DecodeJpeg(data, size, out, error);
+    return DecodeBmpOrTga(data, size, out, error);
+  } catch (const std::bad_alloc&) {
+    return DecodeFailed(out, error, "out of memory decoding the image");
   }
-  *out = std::move(image);
-  return true;
 }

@@ -73,7 +73,10 @@ TEST(FrameOutput, FramesThatCannotBeWrittenFailTheRunAtItsEnd) {
 TEST(FrameOutput, AFramePathTooLongForTheSystemIsAWriteFailure) {
   ScratchDir dir;
   std::string out = dir.path().string();
-  while (out.size() < 4085) out += "/" + std::string(std::min<size_t>(200, 4085 - out.size()), 'd');
+  while (out.size() < 4085) {
+    out.push_back('/');
+    out.append(std::min<size_t>(200, 4085 - out.size()), 'd');
+  }
   fs::create_directories(out);  // a frame's path inside it passes the system's 4096 bytes
   const RunResult r = RunProgram({CUBE_TWEEN, "--headless", "--frames", "3", "--step", "40", "--out", out});
   EXPECT_EQ(r.status, 1);

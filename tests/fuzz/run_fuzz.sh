@@ -1,40 +1,68 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into BUILD_DIR and runs each for
-# SECONDS seconds (default 30), seeded with a copy of the shared .x corpus.
+# SECONDS seconds (default 30), seeded with the small hand-made files of
+# tests/fuzz/seeds/ (and the shared .x corpus for the .x targets, when it is
+# there).
 #   tests/fuzz/run_fuzz.sh BUILD_DIR [SECONDS] [TARGET...]
 # Crashes land in BUILD_DIR/fuzz-artifacts/; the script then exits non-zero.
-# Environment: MC_XFILES_DIR (seed folder), FUZZ_MAX_LEN (default 65536), FUZZ_JOBS,
+# Environment: FUZZ_JOBS (parallel workers, default 1), FUZZ_CORPUS_DIR (a
+# corpus kept per target from run to run; default: a fresh one each run),
+# FUZZ_MAX_LEN (instead of each target's own), MC_XFILES_DIR (the shared corpus),
 # FUZZ_CMAKE_ARGS (more cmake arguments, e.g. -DMC_WERROR=ON).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:?usage: run_fuzz.sh BUILD_DIR [SECONDS] [TARGET...]}
 seconds=${2:-30}
 shift $(( $# < 2 ? $# : 2 ))
-seeds=${MC_XFILES_DIR:-$root/../shared/xfiles}
+shared=${MC_XFILES_DIR:-$root/../shared/xfiles}
+jobs=${FUZZ_JOBS:-1}
 
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -g"
+# UBSan halts (-fno-sanitize-recover) in the libraries as in the targets.
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_FUZZ=ON -DMC_TESTS=OFF \
   -DMC_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" ${FUZZ_CMAKE_ARGS:-} >/dev/null
+declare -A seedsOf dictOf maxLenOf
+while read -r name seeds dict maxLen; do
+  [ -n "$name" ] || continue
+  seedsOf[$name]=$seeds
+  dictOf[$name]=$dict
+  maxLenOf[$name]=$maxLen
+done <"$build/fuzz_targets.txt"
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(grep -v '^$' "$build/fuzz_targets.txt")
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(awk 'NF {print $1}' "$build/fuzz_targets.txt")
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 mkdir -p "$build/fuzz-artifacts"
 status=0
 for t in "${targets[@]}"; do
-  corpus=$(mktemp -d)
-  [ -d "$seeds" ] && find "$seeds" -maxdepth 1 -type f -exec cp {} "$corpus/" \;
+  seeds=${seedsOf[$t]:--}
+  if [ -n "${FUZZ_CORPUS_DIR:-}" ]; then
+    corpus="$FUZZ_CORPUS_DIR/$t"
+  else
+    corpus=$(mktemp -d)
+  fi
+  mkdir -p "$corpus"
+  if [ "$seeds" != - ]; then
+    cp -n "$root/tests/fuzz/seeds/$seeds"/* "$corpus/"
+    if [ "$seeds" = xfile ] && [ -d "$shared" ]; then
+      find "$shared" -maxdepth 1 -type f -iname '*.x' -exec cp -n {} "$corpus/" \;
+    fi
+  fi
   dict=()
-  [ -f "$root/tests/fuzz/$t.dict" ] && dict=(-dict="$root/tests/fuzz/$t.dict")
-  echo "=== $t: ${seconds}s"
+  [ "${dictOf[$t]:--}" != - ] && dict=(-dict="$root/tests/fuzz/${dictOf[$t]}")
+  parallel=()
+  [ "$jobs" -gt 1 ] && parallel=(-fork="$jobs")
+  echo "=== $t: ${seconds}s on $jobs worker(s)"
   log="$build/fuzz-artifacts/$t.log"
   set +e
-  "$build/bin/$t" "${dict[@]}" -max_total_time="$seconds" -max_len="${FUZZ_MAX_LEN:-65536}" -timeout=10 \
+  maxLen=${FUZZ_MAX_LEN:-${maxLenOf[$t]:-65536}}
+  "$build/bin/$t" "${dict[@]}" "${parallel[@]}" -max_total_time="$seconds" -max_len="$maxLen" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$t-" "$corpus" >"$log" 2>&1
   rc=$?
   set -e
   tail -n 25 "$log"
   [ $rc -eq 0 ] || { echo "$t failed (exit $rc); see $log"; status=1; }
-  rm -rf "$corpus"
+  [ -n "${FUZZ_CORPUS_DIR:-}" ] || rm -rf "$corpus"
 done
 exit $status

@@ -2,6 +2,11 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>  // after <cstdio>: it needs FILE and size_t
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -40,7 +45,7 @@ Bytes PngStart(uint32_t width, uint32_t height) {
 
 }  // namespace
 
-Bytes EncodeBmp24(int width, int height, const std::vector<uint32_t>& pixels) {
+Bytes EncodeBmp24(int width, int height, const std::vector<uint32_t>& pixels, bool topFirst) {
   const int rowBytes = (width * 3 + 3) & ~3;
   Bytes b = {'B', 'M'};
   Put32(&b, uint32_t(54 + rowBytes * height));
@@ -48,11 +53,12 @@ Bytes EncodeBmp24(int width, int height, const std::vector<uint32_t>& pixels) {
   Put32(&b, 54);
   Put32(&b, 40);  // BITMAPINFOHEADER
   Put32(&b, uint32_t(width));
-  Put32(&b, uint32_t(height));  // positive: bottom row first
+  Put32(&b, uint32_t(topFirst ? -height : height));  // negative: top row first
   Put16(&b, 1);
   Put16(&b, 24);
   for (int i = 0; i < 6; ++i) Put32(&b, 0);
-  for (int y = height - 1; y >= 0; --y) {
+  for (int row = 0; row < height; ++row) {
+    const int y = topFirst ? row : height - 1 - row;
     for (int x = 0; x < width; ++x) {
       const uint32_t p = pixels[size_t(y) * width + x];
       PutLittleEndian(&b, p, 3);  // B, G, R
@@ -146,5 +152,40 @@ std::vector<std::filesystem::path> SharedSampleImages() {
     if (ext == ".bmp" || ext == ".jpg" || ext == ".jpeg" || ext == ".png") out.push_back(entry.path());
   }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+Bytes EncodeJpeg(int width, int height, const std::vector<uint32_t>& pixels, JpegKind kind) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr errors;
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
+  const bool grey = kind == JpegKind::kGrey;
+  c.input_components = grey ? 1 : 3;
+  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  if (kind == JpegKind::kProgressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(size_t(width) * 3);
+  while (c.next_scanline < c.image_height) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t p = pixels[size_t(c.next_scanline) * size_t(width) + size_t(x)];
+      const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+      if (grey) row[size_t(x)] = rgb[1];
+      else std::copy(rgb, rgb + 3, &row[size_t(x) * 3]);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
   return out;
 }

@@ -10,9 +10,12 @@
 using Bytes = std::vector<uint8_t>;
 
 // Pixels are 0xAARRGGBB, rows top to bottom.
-Bytes EncodeBmp24(int width, int height, const std::vector<uint32_t>& pixels);  // alpha dropped
+Bytes EncodeBmp24(int width, int height, const std::vector<uint32_t>& pixels, bool topFirst = false);  // alpha dropped
 Bytes EncodePngRgba(int width, int height, const std::vector<uint32_t>& pixels);
 Bytes EncodeTga32(int width, int height, const std::vector<uint32_t>& pixels, bool topFirst);
+// A JPEG of quality 100 through libjpeg (alpha dropped; grey takes green).
+enum class JpegKind { kBaseline, kProgressive, kGrey };
+Bytes EncodeJpeg(int width, int height, const std::vector<uint32_t>& pixels, JpegKind kind);
 // A run-length coded bitmap (bits 8 or 4) with the given palette and runs.
 Bytes RunLengthBmp(int width, int height, int bits, const std::vector<uint32_t>& palette, const Bytes& runs);
 // A PNG signature and header chunk claiming the size, with no pixel data.

@@ -2,6 +2,8 @@
 // the shared sample images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -28,6 +30,7 @@ Bytes ReadAll(const std::filesystem::path& path) {
 TEST(DecodeImage, EachFormatGivesTheTexelsTopRowFirst) {
   const struct { const char* name; Bytes file; std::vector<uint32_t> expected; } cases[] = {
       {"bmp 24-bit, bottom-up", EncodeBmp24(3, 2, kPixels3x2), Opaque(kPixels3x2)},
+      {"bmp 24-bit, top row first (negative height)", EncodeBmp24(3, 2, kPixels3x2, true), Opaque(kPixels3x2)},
       {"png rgba", EncodePngRgba(3, 2, kPixels3x2), kPixels3x2},
       {"tga 32-bit, top row first", EncodeTga32(3, 2, kPixels3x2, true), kPixels3x2},
       {"tga 32-bit, bottom row first", EncodeTga32(3, 2, kPixels3x2, false), kPixels3x2},
@@ -39,6 +42,77 @@ TEST(DecodeImage, EachFormatGivesTheTexelsTopRowFirst) {
     EXPECT_EQ(image.width, 3) << c.name;
     EXPECT_EQ(image.height, 2) << c.name;
     EXPECT_EQ(image.pixels, c.expected) << c.name;
+  }
+}
+
+// Two colours side by side in blocks of 8 x 8: quality 100 keeps them within a
+// level or two away from the edge between them.
+std::vector<uint32_t> Blocks16x8() {
+  std::vector<uint32_t> p(16 * 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) p[size_t(y * 16 + x)] = x < 8 ? 0xFFC04020 : 0xFF2080E0;
+  return p;
+}
+
+int MaxChannelDifference(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+  return most;
+}
+
+TEST(DecodeImage, JpegColourProgressiveAndGrey) {
+  const std::vector<uint32_t> pixels = Blocks16x8();
+  const struct { const char* name; JpegKind kind; } cases[] = {
+      {"baseline", JpegKind::kBaseline}, {"progressive", JpegKind::kProgressive}, {"grey", JpegKind::kGrey}};
+  for (const auto& c : cases) {
+    const Bytes file = EncodeJpeg(16, 8, pixels, c.kind);
+    Image image;
+    std::string why;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), &image, &why)) << c.name << ": " << why;
+    ASSERT_EQ(image.width, 16);
+    ASSERT_EQ(image.height, 8);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      if (i % 16 >= 6 && i % 16 < 10) continue;  // colour is subsampled, so the edge between the blocks blends
+      uint32_t want = pixels[i];
+      if (c.kind == JpegKind::kGrey) want = 0xFF000000u | (want >> 8 & 0xFF) * 0x010101u;
+      ASSERT_LE(MaxChannelDifference(image.pixels[i], want), 3) << c.name << " pixel " << i << std::hex << " "
+                                                                 << image.pixels[i] << " " << want;
+    }
+  }
+}
+
+// Offset of the first marker `code` (0xFF code) in a JPEG.
+size_t FindMarker(const Bytes& jpeg, uint8_t code) {
+  for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
+  return 0;
+}
+
+// Huffman tables announcing more than 256 codes once made a decoder write
+// past its tables; a frame too large for us must be refused before decoding.
+TEST(DecodeImage, HostileJpegHeadersAreRefused) {
+  const Bytes good = EncodeJpeg(16, 8, Blocks16x8(), JpegKind::kBaseline);
+  Bytes manyCodes = good, huge = good, short_ = good;
+  const size_t dht = FindMarker(good, 0xC4), sof = FindMarker(good, 0xC0);
+  ASSERT_NE(dht, 0u);
+  ASSERT_NE(sof, 0u);
+  for (size_t k = 0; k < 16; ++k) manyCodes[dht + 5 + k] = 0xFF;  // 16 x 255 codes
+  huge[sof + 5] = 0x4E, huge[sof + 6] = 0x20;  // height 20000
+  huge[sof + 7] = 0x4E, huge[sof + 8] = 0x20;  // width 20000
+  short_[sof + 5] = 0x1F, short_[sof + 6] = 0x40;  // 8000 x 8000 in under 1 KB
+  short_[sof + 7] = 0x1F, short_[sof + 8] = 0x40;
+  const struct { const char* name; Bytes file; const char* reason; } cases[] = {
+      {"more than 256 Huffman codes", manyCodes, "JPEG: "},
+      {"20000 x 20000", huge, "image of 20000x20000 is too large"},
+      {"more blocks than bits", short_, "image of 8000x8000 needs more than its"},
+  };
+  for (const auto& c : cases) {
+    Image image;
+    std::string why;
+    EXPECT_FALSE(DecodeImage(c.file.data(), c.file.size(), &image, &why)) << c.name;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    EXPECT_TRUE(image.pixels.empty()) << c.name;
   }
 }
 
@@ -111,6 +185,7 @@ TEST(DecodeImage, BadDataFailsWithAReason) {
       {"truncated png", truncatedPng, ""},
       {"png too wide", PngHeaderOnly(kMaxImageSide + 1, 4), ""},
       {"png too many pixels", PngHeaderOnly(12000, 12000), "too large"},
+      {"png larger than its bytes hold", PngHeaderOnly(8000, 8000), "8000x8000 needs more than its"},
       {"png header only", PngHeaderOnly(4, 4), ""},
       {"bmp too wide", hugeBmp, ""},
   };

@@ -1,6 +1,6 @@
-// libFuzzer target: the .x reader on arbitrary bytes must either fail with a
-// one-line reason or give a mesh whose indices, attributes and sizes are all
-// consistent, and that mesh must go into device buffers and subsets cleanly.
+// libFuzzer target: what the .x reader accepts must go into device buffers
+// and subsets cleanly and draw without a fault (subsets within the mesh,
+// every face in one subset). The reader's own checks are fuzz_xparse's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
