@@ -8,16 +8,17 @@
 #include "meshview/viewer.h"
 #include "platform/host/system.h"
 #include "platform/host/window.h"
+#include "platform/util/printable.h"
 
 namespace {
 
 int Fail(const std::string& file, const std::string& why) {
-  std::fprintf(stderr, "meshview: %s: %s\n", file.c_str(), why.c_str());
+  std::fprintf(stderr, "meshview: %s: %s\n", Printable(file).c_str(), Printable(why).c_str());
   return 1;
 }
 
 void Warn(const std::string& file, const std::vector<std::string>& warnings) {
-  for (const std::string& w : warnings) std::fprintf(stderr, "meshview: %s: warning: %s\n", file.c_str(), w.c_str());
+  for (const std::string& w : warnings) std::fprintf(stderr, "meshview: %s: warning: %s\n", Printable(file).c_str(), Printable(w).c_str());
 }
 
 std::unique_ptr<host::Window> OffscreenWindow(int width, int height) {
@@ -43,8 +44,8 @@ int RunOne(const ViewOptions& o) {
   if (!LoadViewModel(file, &model, &reason)) return Fail(file, reason);
   const int set = ChooseSet(o, model);
   if (set == -2) {
-    std::fprintf(stderr, "meshview: %s: no animation set '%s' (the file has %zu)\n", file.c_str(), o.anim.c_str(),
-                 model.scene.sets.size());
+    std::fprintf(stderr, "meshview: %s: no animation set '%s' (the file has %zu)\n", Printable(file).c_str(),
+                 Printable(o.anim).c_str(), model.scene.sets.size());
     return 2;
   }
   std::unique_ptr<host::Window> window = OffscreenWindow(o.width, o.height);

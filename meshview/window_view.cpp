@@ -8,6 +8,7 @@
 #include "meshview/viewer.h"
 #include "platform/host/clock.h"
 #include "platform/host/window.h"
+#include "platform/util/printable.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ void Advance(ViewState* state, const ViewModel& model, double elapsedMs) {
 }
 
 void Warn(const std::string& file, const std::vector<std::string>& warnings) {
-  for (const std::string& w : warnings) std::fprintf(stderr, "meshview: %s: warning: %s\n", file.c_str(), w.c_str());
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "meshview: %s: warning: %s\n", Printable(file).c_str(), Printable(w).c_str());
 }
 
 std::unique_ptr<host::Window> OpenWindow(const ViewOptions& o, const ViewModel& model, std::string* reason) {
@@ -115,7 +117,7 @@ int RunWindow(const ViewOptions& o) {
   ViewModel model;
   std::string reason;
   if (!LoadViewModel(file, &model, &reason)) {
-    std::fprintf(stderr, "meshview: %s: %s\n", file.c_str(), reason.c_str());
+    std::fprintf(stderr, "meshview: %s: %s\n", Printable(file).c_str(), Printable(reason).c_str());
     return 1;
   }
   Warn(file, model.warnings);
@@ -127,7 +129,7 @@ int RunWindow(const ViewOptions& o) {
   window->Show();
   Viewer viewer(model);
   if (!viewer.Start(window->Handle(), o.width, o.height, true, &reason)) {
-    std::fprintf(stderr, "meshview: %s: %s\n", file.c_str(), reason.c_str());
+    std::fprintf(stderr, "meshview: %s: %s\n", Printable(file).c_str(), Printable(reason).c_str());
     return 1;
   }
   Warn(file, viewer.Warnings());
@@ -139,6 +141,6 @@ int RunWindow(const ViewOptions& o) {
   host::UseRealClock();
   const bool ok = Loop(*window, viewer, model, controls, &reason);
   window->Close();
-  if (!ok) std::fprintf(stderr, "meshview: %s\n", reason.c_str());
+  if (!ok) std::fprintf(stderr, "meshview: %s\n", Printable(reason).c_str());
   return ok ? 0 : 1;
 }
