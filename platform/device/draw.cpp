@@ -222,7 +222,7 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
 struct FillSetup {
   DWORD cullMode;
   DWORD fillMode;
-  int attrs;  // the attributes the raster reads
+  bool full;  // the raster reads the extra planes (the full pipeline)
   bool flat;  // D3DSHADE_FLAT: every vertex takes the first one's colours
 };
 
@@ -240,7 +240,7 @@ void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, c
 // between; each piece is one batch of chunks set up in parallel.
 template <class Index>
 HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch) {
-  const FillSetup fill{batch.raster.cullMode, d.state.fillMode, AttributesRead(batch.raster.mode),
+  const FillSetup fill{batch.raster.cullMode, d.state.fillMode, ReadsExtraPlanes(batch.raster.mode),
                        d.state.Render(D3DRS_SHADEMODE) == D3DSHADE_FLAT};
   for (size_t start = 0; start < c.primCount; start += kMaxPendingTriangles) {
     const size_t piece = std::min(size_t(c.primCount) - start, kMaxPendingTriangles);
@@ -298,14 +298,13 @@ void SetupOne(const Viewport& vp, const FillSetup& fill, const PostVertex& a, co
   if (a.outcode & b.outcode & e.outcode & kOutsideView) return;
   const uint32_t any = a.outcode | b.outcode | e.outcode;
   if (any & kOutInvalid) return;
-  TriangleSetup t;
   if (any & kNeedsClip) {
     SetupClipped(vp, fill, a, b, e, any, grid, chunk);
   } else if (fill.fillMode != D3DFILL_SOLID) {
     const ScreenVertex polygon[3] = {a.screen, b.screen, e.screen};
     AddPolygon(polygon, 3, fill, grid, chunk);
-  } else if (SetupTriangle(a.screen, b.screen, e.screen, fill.cullMode, &t, fill.attrs)) {
-    chunk->Add(t, grid);
+  } else {
+    chunk->SetUpAndAdd(a.screen, b.screen, e.screen, fill.cullMode, fill.full, grid);
   }
 }
 
@@ -322,12 +321,11 @@ void SetupClipped(const Viewport& vp, const FillSetup& fill, const PostVertex& a
 void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, const TileGrid& grid,
                 TriangleChunk* chunk) {
   if (fill.fillMode != D3DFILL_SOLID) {
-    if (PolygonFaces(polygon, count, fill.cullMode)) AddOutline(polygon, count, fill.fillMode, grid, chunk);
+    if (PolygonFaces(polygon, count, fill.cullMode)) AddOutline(polygon, count, fill.fillMode, fill.full, grid, chunk);
     return;
   }
-  TriangleSetup t;
   for (int i = 1; i + 1 < count; ++i)
-    if (SetupTriangle(polygon[0], polygon[i], polygon[i + 1], fill.cullMode, &t, fill.attrs)) chunk->Add(t, grid);
+    chunk->SetUpAndAdd(polygon[0], polygon[i], polygon[i + 1], fill.cullMode, fill.full, grid);
 }
 
 }  // namespace

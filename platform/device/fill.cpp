@@ -16,24 +16,29 @@ ScreenVertex Moved(const ScreenVertex& v, int32_t dx, int32_t dy) {
   return m;
 }
 
+struct Sink {
+  bool full;
+  const TileGrid& grid;
+  TriangleChunk* chunk;
+};
+
 void AddQuad(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
-             const TileGrid& grid, TriangleChunk* chunk) {
-  TriangleSetup t;
-  if (SetupTriangle(a, b, c, D3DCULL_NONE, &t)) chunk->Add(t, grid);
-  if (SetupTriangle(a, c, d, D3DCULL_NONE, &t)) chunk->Add(t, grid);
+             const Sink& out) {
+  out.chunk->SetUpAndAdd(a, b, c, D3DCULL_NONE, out.full, out.grid);
+  out.chunk->SetUpAndAdd(a, c, d, D3DCULL_NONE, out.full, out.grid);
 }
 
-void AddEdge(const ScreenVertex& a, const ScreenVertex& b, const TileGrid& grid, TriangleChunk* chunk) {
+void AddEdge(const ScreenVertex& a, const ScreenVertex& b, const Sink& out) {
   const int64_t dx = int64_t(b.fx) - a.fx, dy = int64_t(b.fy) - a.fy;
   if (dx == 0 && dy == 0) return;
   const bool xMajor = std::llabs(dx) >= std::llabs(dy);
   const int32_t ox = xMajor ? 0 : kHalfPixel, oy = xMajor ? kHalfPixel : 0;
-  AddQuad(Moved(a, -ox, -oy), Moved(b, -ox, -oy), Moved(b, ox, oy), Moved(a, ox, oy), grid, chunk);
+  AddQuad(Moved(a, -ox, -oy), Moved(b, -ox, -oy), Moved(b, ox, oy), Moved(a, ox, oy), out);
 }
 
-void AddPoint(const ScreenVertex& v, const TileGrid& grid, TriangleChunk* chunk) {
+void AddPoint(const ScreenVertex& v, const Sink& out) {
   AddQuad(Moved(v, -kHalfPixel, -kHalfPixel), Moved(v, kHalfPixel, -kHalfPixel), Moved(v, kHalfPixel, kHalfPixel),
-          Moved(v, -kHalfPixel, kHalfPixel), grid, chunk);
+          Moved(v, -kHalfPixel, kHalfPixel), out);
 }
 
 }  // namespace
@@ -49,11 +54,13 @@ bool PolygonFaces(const ScreenVertex* p, int count, DWORD cullMode) {
   return area > 0 ? cullMode != D3DCULL_CW : cullMode != D3DCULL_CCW;
 }
 
-void AddOutline(const ScreenVertex* p, int count, DWORD fillMode, const TileGrid& grid, TriangleChunk* chunk) {
+void AddOutline(const ScreenVertex* p, int count, DWORD fillMode, bool full, const TileGrid& grid,
+                TriangleChunk* chunk) {
+  const Sink out{full, grid, chunk};
   for (int i = 0; i < count; ++i) {
     if (fillMode == D3DFILL_POINT)
-      AddPoint(p[i], grid, chunk);
+      AddPoint(p[i], out);
     else
-      AddEdge(p[i], p[i + 1 == count ? 0 : i + 1], grid, chunk);
+      AddEdge(p[i], p[i + 1 == count ? 0 : i + 1], out);
   }
 }

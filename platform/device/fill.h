@@ -17,5 +17,7 @@
 bool PolygonFaces(const ScreenVertex* polygon, int count, DWORD cullMode);
 
 // Adds the polygon's edges (D3DFILL_WIREFRAME) or its vertices
-// (D3DFILL_POINT) to the chunk. The polygon has passed PolygonFaces.
-void AddOutline(const ScreenVertex* polygon, int count, DWORD fillMode, const TileGrid& grid, TriangleChunk* chunk);
+// (D3DFILL_POINT) to the chunk, with their extra planes when `full`. The
+// polygon has passed PolygonFaces.
+void AddOutline(const ScreenVertex* polygon, int count, DWORD fillMode, bool full, const TileGrid& grid,
+                TriangleChunk* chunk);

@@ -50,6 +50,7 @@ PixelRect TileGrid::Tile(int index) const {
 bool TriangleChunk::Reset(uint32_t batchIndex, size_t inputTriangles) {
   batch = batchIndex;
   triangles.clear();
+  extras.clear();
   order.clear();
   tileStart.clear();
   tileArea.clear();
@@ -77,11 +78,35 @@ void TriangleChunk::Add(const TriangleSetup& t, const TileGrid& grid) {
   area += uint64_t(s.x1 - s.x0 + 1) * uint64_t(s.y1 - s.y0 + 1);
 }
 
+void TriangleChunk::Add(const TriangleSetup& t, const ExtraPlanes& extra, const TileGrid& grid) {
+  const size_t before = triangles.size();
+  Add(t, grid);
+  if (triangles.size() == before) return;
+  try {
+    extras.push_back(extra);
+  } catch (const std::bad_alloc&) {
+    triangles.pop_back();
+    failed = true;
+  }
+}
+
+void TriangleChunk::SetUpAndAdd(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, DWORD cullMode,
+                                bool full, const TileGrid& grid) {
+  TriangleSetup t;
+  if (!full) {
+    if (SetupTriangle(a, b, c, cullMode, &t)) Add(t, grid);
+    return;
+  }
+  ExtraPlanes extra;
+  if (SetupTriangle(a, b, c, cullMode, &t, &extra)) Add(t, extra, grid);
+}
+
 // Out of memory: the chunk draws nothing (the flush skips it) and the draw
 // reports the failure.
 void TriangleChunk::Drop() {
   failed = true;
   triangles.clear();
+  extras.clear();
   tileStart.clear();
   tileArea.clear();
   order.clear();
@@ -209,7 +234,11 @@ void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
                         grid_.pitch};
     target.color32 = buffers.color32;
     target.depth32 = batch.depthTest ? buffers.depth32 : nullptr;
-    for (uint32_t e = begin; e < end; ++e) RasteriseTriangle(target, batch.raster, drawn, chunk.triangles[chunk.order[e]]);
+    const bool full = !chunk.extras.empty();
+    for (uint32_t e = begin; e < end; ++e) {
+      const uint32_t i = chunk.order[e];
+      RasteriseTriangle(target, batch.raster, drawn, chunk.triangles[i], full ? &chunk.extras[i] : nullptr);
+    }
   }
 }
 

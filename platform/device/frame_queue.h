@@ -48,6 +48,7 @@ struct DrawBatch {
 struct TriangleChunk {
   uint32_t batch = 0;
   std::vector<TriangleSetup> triangles;
+  std::vector<ExtraPlanes> extras;  // one per triangle for full-pipeline batches, else empty
   std::vector<uint32_t> tileStart;  // grid.Count() + 1 offsets into `order`
   std::vector<uint32_t> order;      // triangle indices grouped by tile, in draw order within each
   std::vector<uint32_t> tileArea;   // per tile: the pixels of the triangles' bounds inside it
@@ -58,6 +59,10 @@ struct TriangleChunk {
   bool Reset(uint32_t batchIndex, size_t inputTriangles);
   // Keeps a triangle that touches the screen.
   void Add(const TriangleSetup& t, const TileGrid& grid);
+  void Add(const TriangleSetup& t, const ExtraPlanes& extra, const TileGrid& grid);
+  // Sets the triangle up (with its extra planes when `full`) and keeps it.
+  void SetUpAndAdd(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, DWORD cullMode, bool full,
+                   const TileGrid& grid);
   // Builds the tile index once every triangle is in.
   void Bin(const TileGrid& grid);
 

@@ -37,7 +37,8 @@ Plane MakePlane(const PlaneBasis& b, double p0, double p1, double p2) {
 int CeilPixel(int32_t f) { return int((int64_t(f) + kSubpixelScale - 1) >> kSubpixelBits); }
 int FloorPixel(int32_t f) { return int(f >> kSubpixelBits); }
 
-void SetupPlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, int attrs, TriangleSetup* t) {
+void SetupPlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, TriangleSetup* t,
+                 ExtraPlanes* extra) {
   constexpr double kToPixel = 1.0 / kSubpixelScale;
   PlaneBasis b;
   b.x1 = double(int64_t(v1.fx) - v0.fx) * kToPixel;
@@ -49,14 +50,17 @@ void SetupPlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVer
   t->y0 = float(v0.fy) * float(1.0 / kSubpixelScale);
   t->z = MakePlane(b, v0.z, v1.z, v2.z);
   t->q = MakePlane(b, v0.q, v1.q, v2.q);
-  for (int i = 0; i < attrs; ++i)
-    t->attr[i] = MakePlane(b, double(v0.attr[i]) * v0.q, double(v1.attr[i]) * v1.q, double(v2.attr[i]) * v2.q);
+  for (int i = 0; i < kAttrCount; ++i) {
+    if (i >= kAttrBasic && !extra) break;
+    Plane& p = i < kAttrBasic ? t->attr[i] : extra->attr[i - kAttrBasic];
+    p = MakePlane(b, double(v0.attr[i]) * v0.q, double(v1.attr[i]) * v1.q, double(v2.attr[i]) * v2.q);
+  }
 }
 
 }  // namespace
 
 bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, DWORD cullMode,
-                   TriangleSetup* t, int attrs) {
+                   TriangleSetup* t, ExtraPlanes* extra) {
   const ScreenVertex* v[3] = {&a, &b, &c};
   // Positive when clockwise on a y-down screen.
   const int64_t area = (int64_t(b.fx) - a.fx) * (int64_t(c.fy) - a.fy) - (int64_t(c.fx) - a.fx) * (int64_t(b.fy) - a.fy);
@@ -78,7 +82,7 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   if (t->minX > t->maxX || t->minY > t->maxY) return false;
 
   for (int k = 0; k < 3; ++k) t->edges[k] = MakeEdge(*v[k], *v[(k + 1) % 3]);
-  SetupPlanes(*v[0], *v[1], *v[2], attrs, t);
+  SetupPlanes(*v[0], *v[1], *v[2], t, extra);
   return true;
 }
 
@@ -110,13 +114,14 @@ RasterState MakeFullRasterState(DWORD cullMode, const PixelState& pixel) {
 void DrawTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const ScreenVertex& v0,
                   const ScreenVertex& v1, const ScreenVertex& v2) {
   TriangleSetup t;
-  if (SetupTriangle(v0, v1, v2, state.cullMode, &t)) RasteriseTriangle(target, state, rect, t);
+  ExtraPlanes extra;
+  if (SetupTriangle(v0, v1, v2, state.cullMode, &t, &extra)) RasteriseTriangle(target, state, rect, t, &extra);
 }
 
 void RasteriseTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
-                       const TriangleSetup& t) {
+                       const TriangleSetup& t, const ExtraPlanes* extra) {
 #if defined(MC_WIDE_LANES)
-  if (state.wide) return RasteriseWide(target, state, rect, t);
+  if (state.wide) return RasteriseWide(target, state, rect, t, extra);
 #endif
-  RasteriseLanes<F4>(target, state, rect, t);
+  RasteriseLanes<F4>(target, state, rect, t, extra);
 }

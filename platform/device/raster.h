@@ -52,14 +52,25 @@ struct TriangleSetup {
   float x0, y0;                // reference point of the planes
   Plane z;                     // depth z/w, linear in screen space
   Plane q;                     // 1/w
-  Plane attr[kAttrCount];      // attribute / w
+  Plane attr[kAttrBasic];      // attribute / w: the plain paths' attributes
 };
 
-// Orders the vertices clockwise on screen and builds edges and planes (of
-// the first `attrs` attributes; the others are left unset). False when the
-// triangle is culled by `cullMode`, has no area, or covers no pixel centre.
+// The planes of the attributes past kAttrBasic, which only the full pipeline
+// reads; kept apart so that the plain paths' triangles stay small.
+struct ExtraPlanes {
+  Plane attr[kAttrCount - kAttrBasic];
+};
+
+// The plane of attribute `i` of a full-pipeline triangle.
+static inline const Plane& PlaneOf(const TriangleSetup& t, const ExtraPlanes& e, int i) {
+  return i < kAttrBasic ? t.attr[i] : e.attr[i - kAttrBasic];
+}
+
+// Orders the vertices clockwise on screen and builds edges and planes, the
+// extra planes too when `extra` is given. False when the triangle is culled
+// by `cullMode`, has no area, or covers no pixel centre.
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, DWORD cullMode,
-                   TriangleSetup* out, int attrs = kAttrCount);
+                   TriangleSetup* out, ExtraPlanes* extra = nullptr);
 
 // The plain paths: diffuse colour, optionally modulated by one wrapped
 // texture, written over 5-6-5 with the less-or-equal depth test. kFull is
@@ -79,18 +90,18 @@ struct RasterState {
 RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture, DWORD magFilter, DWORD minFilter);
 // The full pipeline with `pixel` (its samplers already filled in).
 RasterState MakeFullRasterState(DWORD cullMode, const PixelState& pixel);
-// The attributes a mode reads: the planes setup must build.
-inline int AttributesRead(ShadeMode mode) { return mode == ShadeMode::kFull ? kAttrCount : kAttrBasic; }
+// Whether a mode reads the extra planes: setup must build them.
+inline bool ReadsExtraPlanes(ShadeMode mode) { return mode == ShadeMode::kFull; }
 
 void DrawTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const ScreenVertex& v0,
                   const ScreenVertex& v1, const ScreenVertex& v2);
 // The pixels of a triangle already set up, inside `rect`.
 void RasteriseTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
-                       const TriangleSetup& t);
+                       const TriangleSetup& t, const ExtraPlanes* extra = nullptr);
 // The eight-lane raster (raster_wide.cpp): only where WideLanesAvailable()
 // (platform/simd), which MakeRasterState puts in `wide`.
 void RasteriseWide(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
-                   const TriangleSetup& t);
+                   const TriangleSetup& t, const ExtraPlanes* extra);
 
 // --- Block traversal -------------------------------------------------------
 

@@ -6,8 +6,8 @@
 #if defined(MC_HAS_WIDE_LANES)
 
 void RasteriseWide(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
-                   const TriangleSetup& t) {
-  RasteriseLanes<F8>(target, state, rect, t);
+                   const TriangleSetup& t, const ExtraPlanes* extra) {
+  RasteriseLanes<F8>(target, state, rect, t, extra);
 }
 
 #endif

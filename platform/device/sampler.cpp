@@ -92,9 +92,8 @@ void SampleLevel(const SamplerState& s, int level, bool linear, float u, float v
 
 }  // namespace
 
-float FootprintSquared(const TriangleSetup& t, const MipLevel& top, int uAttr, int vAttr, float w, float u, float v) {
-  const Plane& pu = t.attr[uAttr];
-  const Plane& pv = t.attr[vAttr];
+float FootprintSquared(const TriangleSetup& t, const Plane& pu, const Plane& pv, const MipLevel& top, float w, float u,
+                       float v) {
   const float dudx = (pu.px - u * t.q.px) * w * top.fwidth, dvdx = (pv.px - v * t.q.px) * w * top.fheight;
   const float dudy = (pu.py - u * t.q.py) * w * top.fwidth, dvdy = (pv.py - v * t.q.py) * w * top.fheight;
   const float ax = dudx * dudx + dvdx * dvdx, ay = dudy * dudy + dvdy * dvdy;

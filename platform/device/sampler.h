@@ -13,7 +13,8 @@
 
 // The squared length, in level-0 texels, of the longer side of the pixel's
 // footprint; up to 1 the texture is magnified.
-float FootprintSquared(const TriangleSetup& t, const MipLevel& top, int uAttr, int vAttr, float w, float u, float v);
+float FootprintSquared(const TriangleSetup& t, const Plane& pu, const Plane& pv, const MipLevel& top, float w, float u,
+                       float v);
 
 // r, g, b, a in 0..255. A sampler without levels gives opaque white.
 void SampleTexture(const SamplerState& s, float footprintSquared, float u, float v, float rgba[4]);

@@ -84,14 +84,14 @@ static F Operate(DWORD op, F a, F b, const StageInputs<F>& in) {
 
 // The stage's texels, lane by lane; lanes outside `pass` stay white.
 template <class F>
-static void SampleStageLanes(const TriangleSetup& t, const StageState& st, uint32_t pass, F w, const F* attr,
-                             Colour4<F>* texel) {
+static void SampleStageLanes(const TriangleSetup& t, const ExtraPlanes& e, const StageState& st, uint32_t pass, F w,
+                             const F* attr, Colour4<F>* texel) {
   for (int ch = 0; ch < 4; ++ch) texel->c[ch] = F{} + 255.0f;
   if (st.sampler.levelCount == 0) return;
   for (int k = 0; k < kLanes<F>; ++k) {
     if (!((pass >> k) & 1u)) continue;
     const float u = attr[st.u][k], v = attr[st.v][k];
-    const float footprint = FootprintSquared(t, st.sampler.levels[0], st.u, st.v, w[k], u, v);
+    const float footprint = FootprintSquared(t, PlaneOf(t, e, st.u), PlaneOf(t, e, st.v), st.sampler.levels[0], w[k], u, v);
     float rgba[4];
     SampleTexture(st.sampler, footprint, u, v, rgba);
     for (int ch = 0; ch < 4; ++ch) texel->c[ch][k] = rgba[ch];
@@ -99,7 +99,8 @@ static void SampleStageLanes(const TriangleSetup& t, const StageState& st, uint3
 }
 
 template <class F>
-static Colour4<F> RunStages(const TriangleSetup& t, const PixelState& p, uint32_t pass, F w, const F* attr) {
+static Colour4<F> RunStages(const TriangleSetup& t, const ExtraPlanes& e, const PixelState& p, uint32_t pass, F w,
+                            const F* attr) {
   StageInputs<F> in;
   in.diffuse = {{Clamp255F(attr[kAttrR]), Clamp255F(attr[kAttrG]), Clamp255F(attr[kAttrB]), Clamp255F(attr[kAttrA])}};
   in.specular = {{Clamp255F(attr[kAttrSpecR]), Clamp255F(attr[kAttrSpecG]), Clamp255F(attr[kAttrSpecB]), F{} + 255.0f}};
@@ -107,7 +108,7 @@ static Colour4<F> RunStages(const TriangleSetup& t, const PixelState& p, uint32_
   in.current = in.diffuse;
   for (int s = 0; s < p.stageCount; ++s) {
     const StageState& st = p.stages[s];
-    SampleStageLanes(t, st, pass, w, attr, &in.texel);
+    SampleStageLanes(t, e, st, pass, w, attr, &in.texel);
     Colour4<F> out;
     for (int ch = 0; ch < 3; ++ch)
       out.c[ch] = Operate(st.colorOp, ArgChannel(in, st.colorArg1, ch), ArgChannel(in, st.colorArg2, ch), in);
@@ -194,8 +195,8 @@ static void StoreFull(const RasterTarget& rt, const PixelState& p, size_t at, ui
 
 // The lanes at pixels x .. x + lanes - 1 of row y; `pass` marks the covered ones.
 template <class F>
-static void ShadeFullLanes(const TriangleSetup& t, const RasterTarget& rt, const PixelState& p, float yr, F xr,
-                           size_t at, uint32_t pass) {
+static void ShadeFullLanes(const TriangleSetup& t, const ExtraPlanes& e, const RasterTarget& rt, const PixelState& p,
+                           float yr, F xr, size_t at, uint32_t pass) {
   using I = IntOf<F>;
   const bool depthTest = rt.depth || rt.depth32;
   I depth = {};
@@ -213,8 +214,11 @@ static void ShadeFullLanes(const TriangleSetup& t, const RasterTarget& rt, const
   }
   const F w = 1.0f / ((t.q.p0 + t.q.py * yr) + t.q.px * xr);
   F attr[kAttrCount];
-  for (int i = 0; i < kAttrCount; ++i) attr[i] = ((t.attr[i].p0 + t.attr[i].py * yr) + t.attr[i].px * xr) * w;
-  Colour4<F> c = RunStages(t, p, pass, w, attr);
+  for (int i = 0; i < kAttrCount; ++i) {
+    const Plane& pl = PlaneOf(t, e, i);
+    attr[i] = ((pl.p0 + pl.py * yr) + pl.px * xr) * w;
+  }
+  Colour4<F> c = RunStages(t, e, p, pass, w, attr);
   if (p.specular)
     for (int ch = 0; ch < 3; ++ch) c.c[ch] = Clamp255F(c.c[ch] + Clamp255F(attr[kAttrSpecR + ch]));
   if (p.fog) {
@@ -228,7 +232,8 @@ static void ShadeFullLanes(const TriangleSetup& t, const RasterTarget& rt, const
 
 // Each span in parts of the lane width, as the plain spans are.
 template <class F>
-static void RasteriseFull(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t) {
+static void RasteriseFull(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t,
+                          const ExtraPlanes& extra) {
   constexpr int kL = kLanes<F>, kParts = kBlockSize / kL;
   constexpr uint32_t kAll = (1u << kL) - 1u;
   WalkTriangle(t, rect, [&](int y, int x, uint32_t mask) {
@@ -236,7 +241,7 @@ static void RasteriseFull(const RasterTarget& rt, const RasterState& s, const Pi
     const size_t at = size_t(y) * size_t(rt.pitch) + size_t(x);
     for (int h = 0; h < kParts; ++h) {
       const uint32_t lanes = (mask >> (kL * h)) & kAll;
-      if (lanes) ShadeFullLanes(t, rt, s.pixel, yr, ToFloat(LaneTraits<F>::kIndex + (x + kL * h)) - t.x0,
+      if (lanes) ShadeFullLanes(t, extra, rt, s.pixel, yr, ToFloat(LaneTraits<F>::kIndex + (x + kL * h)) - t.x0,
                                 at + size_t(kL * h), lanes);
     }
   });

@@ -143,12 +143,17 @@ static void RasteriseMode(const RasterTarget& rt, const RasterState& s, const Pi
 // The full pipeline's driver (span_full.h, which every file that runs this
 // one includes).
 template <class F>
-static void RasteriseFull(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t);
+static void RasteriseFull(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t,
+                          const ExtraPlanes& extra);
 
+// `extra` is needed by the full pipeline only (ShadeMode::kFull).
 template <class F>
-static void RasteriseLanes(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t) {
+static void RasteriseLanes(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t,
+                           const ExtraPlanes* extra) {
   switch (s.mode) {
-    case ShadeMode::kFull: RasteriseFull<F>(rt, s, rect, t); break;
+    case ShadeMode::kFull:
+      if (extra) RasteriseFull<F>(rt, s, rect, t, *extra);
+      break;
     case ShadeMode::kDiffuse: RasteriseMode<ShadeMode::kDiffuse, F>(rt, s, rect, t); break;
     case ShadeMode::kPoint: RasteriseMode<ShadeMode::kPoint, F>(rt, s, rect, t); break;
     case ShadeMode::kLinear: RasteriseMode<ShadeMode::kLinear, F>(rt, s, rect, t); break;
