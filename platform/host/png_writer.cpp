@@ -29,6 +29,17 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// Our own writer, so a failed write says why (a full disk, an I/O error).
+void WriteBytes(png_structp png, png_bytep data, png_size_t n) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, n, job->file) != n) png_error(png, std::strerror(errno));
+}
+
+void FlushBytes(png_structp png) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (std::fflush(job->file) != 0) png_error(png, std::strerror(errno));
+}
+
 void PackRow(const uint32_t* __restrict in, uint8_t* __restrict out, int width) {
   for (int x = 0; x < width; ++x) {
     out[3 * x] = static_cast<uint8_t>(in[x] >> 16);
@@ -49,7 +60,7 @@ bool Encode(PngJob* job) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, job->file);
+  png_set_write_fn(png, job, WriteBytes, FlushBytes);
   png_set_IHDR(png, info, static_cast<png_uint_32>(job->width), static_cast<png_uint_32>(job->height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

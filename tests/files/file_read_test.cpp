@@ -2,6 +2,7 @@
 // with the system's reason or the kind of file it is.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -60,15 +61,27 @@ TEST(ReadWholeFile, ReadsToTheEndWhateverSizeTheFileClaims) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "Name:");
 }
 
+// Root reads files whatever their mode, so as root the read is made in a
+// child that has become nobody.
 TEST(ReadWholeFile, PermissionDeniedIsSaidSo) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
   ScratchDir dir;
   WriteFile(dir / "secret", {1});
   ASSERT_EQ(chmod((dir / "secret").c_str(), 0), 0);
-  std::vector<uint8_t> bytes;
-  std::string why;
-  EXPECT_EQ(ReadWholeFile(dir / "secret", &bytes, &why), FileRead::kRefused);
-  EXPECT_EQ(why, "Permission denied");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const auto read = [&] {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    return ReadWholeFile(dir / "secret", &bytes, &why) == FileRead::kRefused && why == "Permission denied";
+  };
+  if (geteuid() != 0) {
+    EXPECT_TRUE(read());
+    return;
+  }
+  const pid_t child = fork();
+  if (child == 0) _exit(setgid(65534) == 0 && setuid(65534) == 0 && read() ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reason was not 'Permission denied'";
 }
 
 }  // namespace

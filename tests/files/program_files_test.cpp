@@ -57,15 +57,17 @@ TEST(KeyframeMesh, PosesThatCannotBeReadAreReportedAndTheRunGoesOn) {
   for (const std::string& line : LinesOf(r.err)) EXPECT_EQ(line.rfind("keyframe_mesh: ", 0), 0u) << line;
 }
 
+// The first frame goes to a full disk (/dev/full), the second into a
+// directory in its way; the third is written.
 TEST(FrameOutput, FramesThatCannotBeWrittenFailTheRunAtItsEnd) {
   ScratchDir dir;
-  fs::create_directory(dir / "frame_00001.png");  // in the way of the second frame
+  fs::create_symlink("/dev/full", dir / "frame_00000.png");
+  fs::create_directory(dir / "frame_00001.png");
   const RunResult r = RunProgram({CUBE_TWEEN, "--headless", "--frames", "3", "--step", "40", "--out",
                                   dir.path().string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "cube_tween: 1 of 3 frames were not written; the first: cannot open " + (dir / "frame_00001.png") +
-                       ": Is a directory\n");
-  EXPECT_TRUE(fs::is_regular_file(dir / "frame_00000.png"));
+  EXPECT_EQ(r.err, "cube_tween: 2 of 3 frames were not written; the first: cannot write " + (dir / "frame_00000.png") +
+                       ": No space left on device\n");
   EXPECT_TRUE(fs::is_regular_file(dir / "frame_00002.png"));  // the run went on
   EXPECT_TRUE(HasLine(r.out, "frames=3 "));
 }
