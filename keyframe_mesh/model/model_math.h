@@ -37,25 +37,18 @@ inline Mat3 operator*(const Mat3& a, const Mat3& b) {
   return r;
 }
 
+// The turn by `degrees` in the plane of axes a and b that takes a towards b.
+inline Mat3 PlaneRotation(int a, int b, float degrees) {
+  const float r = degrees * 3.14159265f / 180.0f, c = std::cos(r), s = std::sin(r);
+  Mat3 m;
+  m.m[a][a] = c, m.m[a][b] = -s, m.m[b][a] = s, m.m[b][b] = c;
+  return m;
+}
+
 // Angles in degrees; positive turns y towards z (X), z towards x (Y), x towards y (Z).
-inline Mat3 RotationX(float degrees) {
-  const float r = degrees * 3.14159265f / 180.0f, c = std::cos(r), s = std::sin(r);
-  Mat3 a;
-  a.m[1][1] = c, a.m[1][2] = -s, a.m[2][1] = s, a.m[2][2] = c;
-  return a;
-}
-inline Mat3 RotationY(float degrees) {
-  const float r = degrees * 3.14159265f / 180.0f, c = std::cos(r), s = std::sin(r);
-  Mat3 a;
-  a.m[0][0] = c, a.m[0][2] = s, a.m[2][0] = -s, a.m[2][2] = c;
-  return a;
-}
-inline Mat3 RotationZ(float degrees) {
-  const float r = degrees * 3.14159265f / 180.0f, c = std::cos(r), s = std::sin(r);
-  Mat3 a;
-  a.m[0][0] = c, a.m[0][1] = -s, a.m[1][0] = s, a.m[1][1] = c;
-  return a;
-}
+inline Mat3 RotationX(float degrees) { return PlaneRotation(1, 2, degrees); }
+inline Mat3 RotationY(float degrees) { return PlaneRotation(2, 0, degrees); }
+inline Mat3 RotationZ(float degrees) { return PlaneRotation(0, 1, degrees); }
 
 // A rotation followed by a translation: p -> rotation · p + offset.
 struct RigidTransform {

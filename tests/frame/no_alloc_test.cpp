@@ -29,7 +29,8 @@ size_t SceneDrawnPixels(const DemoFrame& form) {
   const host::Window& w = *form.Window();
   size_t lit = 0;
   for (int y = kOverlayArea.Bottom; y < w.SurfaceHeight(); ++y)
-    for (int x = 0; x < w.SurfaceWidth(); ++x) lit += w.Surface()[size_t(y) * size_t(w.SurfaceWidth()) + size_t(x)] != 0;
+    for (int x = 0; x < w.SurfaceWidth(); ++x)
+      lit += w.Surface()[size_t(y) * size_t(w.SurfaceWidth()) + size_t(x)] != 0;
   return lit;
 }
 

@@ -53,10 +53,14 @@ bool ReadFontRecord(const std::string& path, FontRecord* out, std::string* error
   if (!in) return *error = path + ": cannot be read", false;
   std::string key, value;
   while (in >> key && std::getline(in >> std::ws, value)) {
-    if (key == "family") out->family = value;
-    else if (key == "file") out->file = value;
-    else if (key == "revision") out->revision = value;
-    else if (key == "bytes") out->bytes = std::strtoll(value.c_str(), nullptr, 10);
+    if (key == "family")
+      out->family = value;
+    else if (key == "file")
+      out->file = value;
+    else if (key == "revision")
+      out->revision = value;
+    else if (key == "bytes")
+      out->bytes = std::strtoll(value.c_str(), nullptr, 10);
   }
   return true;
 }

@@ -45,7 +45,9 @@ TEST(SteppedClock, WrapsPastTheLargestCount) {
 }
 
 // Spins on the real clock end here at the latest.
-std::chrono::steady_clock::time_point SpinDeadline() { return std::chrono::steady_clock::now() + std::chrono::seconds(2); }
+std::chrono::steady_clock::time_point SpinDeadline() {
+  return std::chrono::steady_clock::now() + std::chrono::seconds(2);
+}
 
 TEST(RealClock, NeverRunsBackwardsAndMoves) {
   host::UseSteppedClock(0, 0);

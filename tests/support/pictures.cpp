@@ -76,8 +76,7 @@ bool WritePicture(const std::string& path, const Picture& p, std::string* error)
   return false;
 }
 
-PictureDifference ComparePictures(const Picture& actual, const Picture& expected, const RECT& exclude,
-                                  int threshold) {
+PictureDifference ComparePictures(const Picture& actual, const Picture& expected, const RECT& exclude, int threshold) {
   PictureDifference d;
   if (actual.width != expected.width || actual.height != expected.height) {
     d.sizesDiffer = true;

@@ -46,8 +46,7 @@ struct PictureDifference {
 // Pixels outside `exclude` (left/top inclusive, right/bottom exclusive; an
 // empty rectangle excludes nothing) with any channel more than `threshold`
 // levels apart. Pictures of different sizes differ everywhere.
-PictureDifference ComparePictures(const Picture& actual, const Picture& expected, const RECT& exclude,
-                                  int threshold);
+PictureDifference ComparePictures(const Picture& actual, const Picture& expected, const RECT& exclude, int threshold);
 
 // Per channel |a - b| * gain, clamped to 255; excluded pixels dark blue so
 // that the exclusion shows. Both pictures must have one size.
