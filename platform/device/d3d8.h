@@ -119,7 +119,8 @@ class Direct3DDevice8 : public RefCounted {
   // included, and returns when every one is done. Jobs run at the same time
   // and in any order and must not throw; nothing is allocated. At most
   // `width` threads are woken (the caller included): a caller that knows
-  // its work is small keeps the workers asleep. A call made from a job, or
+  // its work is small keeps the workers asleep. Fewer are woken while the
+  // workers have lately come too late to take a fair share (a busy machine). A call made from a job, or
   // from another thread while the device is running jobs, runs its jobs on
   // its own caller, one after another.
   //   device->RunJobs(parts, [&](UINT part) { ... });

@@ -23,19 +23,22 @@
 // What one kind of run has learnt about the threads that pay for it. After
 // each run it compares the jobs the woken workers took with the caller's:
 // when they arrive too late to take much (a busy machine, a slow wake-up),
-// the next runs of that kind wake fewer, down to none; one run in 16 that
-// is held back tries one thread more.
+// the next runs of that kind wake fewer, down to none; one run in 8 that is
+// held back tries twice as many, plus one.
 class RunBudget {
  public:
   int Allow(int wanted) {
     if (wanted <= cap_) return wanted;
-    return ++heldBack_ % 16 == 0 ? cap_ + 1 : cap_;
+    return ++heldBack_ % 8 == 0 ? std::min(wanted, 2 * cap_ + 1) : cap_;
   }
-  // A worker is worth waking again when it did at least a quarter of what
-  // the caller did.
+  // The next cap: one thread more than four times the caller-equivalents
+  // the workers together gave (rounded), so waking goes on while they take
+  // an eighth of the caller's share. Generous on purpose: on a loaded
+  // machine some of many woken workers arrive in time, and a cap cut to the
+  // average gave up 10-20 % of the speed to save as much CPU.
   void Learn(int threads, int jobs, int callerJobs) {
     const int helped = jobs - callerJobs;
-    cap_ = callerJobs == 0 ? 2 * threads : std::max(1, 1 + (4 * helped + callerJobs) / (2 * callerJobs));
+    cap_ = callerJobs == 0 ? 2 * threads : 1 + (8 * helped + callerJobs) / (2 * callerJobs);
   }
   int Cap() const { return cap_; }
 

@@ -234,13 +234,13 @@ TEST(Threads, CountSetting) {
 }
 
 // A kind of run wakes fewer threads when the woken ones took little of its
-// work, and now and then tries one more.
+// work, and now and then tries more.
 TEST(Threads, RunBudgetLearnsWhatPays) {
   struct Case {
     int threads, jobs, callerJobs, cap;
   };
   const Case cases[] = {
-      {4, 100, 25, 7},   // each worker did as much as the caller: room to grow
+      {4, 100, 25, 13},  // each worker did as much as the caller: room to grow
       {4, 100, 97, 1},   // the workers came too late to matter
       {8, 100, 80, 2},   // together a quarter of the caller's share: one is kept
       {8, 100, 0, 16},   // the caller got none
@@ -255,8 +255,8 @@ TEST(Threads, RunBudgetLearnsWhatPays) {
   RunBudget b;
   b.Learn(8, 100, 100);
   int probes = 0;
-  for (int run = 0; run < 64; ++run) probes += b.Allow(8) == 2;
-  EXPECT_EQ(probes, 4);
+  for (int run = 0; run < 64; ++run) probes += b.Allow(8) == 3;
+  EXPECT_EQ(probes, 8);
   EXPECT_EQ(b.Allow(1), 1);
 }
 
