@@ -243,3 +243,49 @@ TEST(FullLighting, SpecularHalfVector) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many small translucent, alpha-tested, fogged triangles over one another
+// on a frame of several tiles: blending makes the order within each tile
+// matter, which the queue keeps whatever the thread count.
+std::vector<uint32_t> RenderBlended(UINT threads) {
+  constexpr int kW = 200, kH = 150;
+  DeviceFixture f(kW, kH, true, D3DFMT_A8R8G8B8, D3DFMT_D24X8);
+  EXPECT_EQ(f.device->SetThreadCount(threads), D3D_OK);
+  f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  f.device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  f.device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  f.device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  f.device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+  f.device->SetRenderState(D3DRS_ALPHAREF, 0x20);
+  f.device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  f.device->SetRenderState(D3DRS_FOGENABLE, 1);
+  f.device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_EXP);
+  f.device->SetRenderState(D3DRS_FOGCOLOR, 0x00406080);
+  f.device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+  uint32_t seed = 4242;
+  auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  std::vector<ColorVertex> v;
+  for (int t = 0; t < 3000; ++t) {
+    const float cx = float(next() % 2100) / 10.0f - 5, cy = float(next() % 1600) / 10.0f - 5;
+    const float z = float(next() % 1000) / 1000.0f;
+    for (int k = 0; k < 3; ++k)
+      v.push_back(f.At(cx + float(next() % 200) / 10.0f, cy + float(next() % 200) / 10.0f, z, (next() << 8) ^ next()));
+  }
+  std::vector<uint16_t> indices(v.size());
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint16_t(i);
+  EXPECT_EQ(f.Draw(v, indices), D3D_OK);
+  f.Present();
+  return f.target.frame32;
+}
+
+TEST(FullPipeline, SameBitsForAnyThreadCount) {
+  const std::vector<uint32_t> one = RenderBlended(1);
+  int drawn = 0;
+  for (uint32_t p : one) drawn += p != 0;
+  ASSERT_GT(drawn, int(one.size()) / 2);
+  for (UINT threads : {2u, 3u, 8u}) EXPECT_EQ(RenderBlended(threads), one) << threads << " threads";
+}
+
+}  // namespace
