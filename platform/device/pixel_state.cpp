@@ -57,6 +57,28 @@ void FillStage(const DeviceState& s, int i, StageState* st) {
   }
 }
 
+bool StageReads(const StageState& st, DWORD arg) {
+  const DWORD args[4] = {st.colorArg1, st.colorArg2, st.alphaArg1, st.alphaArg2};
+  for (DWORD a : args)
+    if ((a & 0x0F) == arg) return true;
+  return false;
+}
+
+// The attributes the pixels read: the colours always, the specular colour,
+// the fog factor and each stage's coordinates only where used.
+uint32_t AttributesRead(const PixelState& p) {
+  uint32_t read = 1u << kAttrR | 1u << kAttrG | 1u << kAttrB | 1u << kAttrA;
+  bool specular = p.specular;
+  for (int i = 0; i < p.stageCount; ++i) {
+    const StageState& st = p.stages[i];
+    specular = specular || StageReads(st, D3DTA_SPECULAR);
+    if (st.sampler.levelCount > 0) read |= 1u << st.u | 1u << st.v;
+  }
+  if (specular) read |= 1u << kAttrSpecR | 1u << kAttrSpecG | 1u << kAttrSpecB;
+  if (p.fog) read |= 1u << kAttrFog;
+  return read;
+}
+
 void Channels(D3DCOLOR c, float out[4]) {
   out[0] = float((c >> 16) & 0xFFu);
   out[1] = float((c >> 8) & 0xFFu);
@@ -109,4 +131,5 @@ void MakePixelState(const DeviceState& s, DWORD colorFormat, DWORD depthFormat, 
               : colorFormat == D3DFMT_A8R8G8B8 ? ColorFormat::kA8R8G8B8
                                                : ColorFormat::kX8R8G8B8;
   p->depthBits = depthFormat == D3DFMT_D16 ? 16 : 24;
+  p->attrsRead = AttributesRead(*p);
 }

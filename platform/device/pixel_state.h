@@ -53,6 +53,7 @@ struct PixelState {
   DWORD srcBlend = 2, destBlend = 1;  // D3DBLEND_*
   DWORD zFunc = 4;                    // D3DCMP_LESSEQUAL
   bool zWrite = true;
+  uint32_t attrsRead = ~0u;  // bit i: attribute i is interpolated (the others are never read)
   ColorFormat format = ColorFormat::k565;
   int depthBits = 16;  // 16 or 24 (D24X8 and D32 keep 24 bits: a float depth holds no more)
 };

@@ -82,12 +82,41 @@ static F Operate(DWORD op, F a, F b, const StageInputs<F>& in) {
   return Clamp255F(r);
 }
 
+// Wrapped in both axes, one filter, one level: every lane at once, with the
+// plain paths' addressing and weights (span_shade.h), alpha included.
+static inline bool SampledAsOneLevel(const SamplerState& s) {
+  return s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP && s.magnifyLinear == s.minifyLinear &&
+         (s.mipFilter == D3DTEXF_NONE || s.levelCount == 1);
+}
+
+template <class F>
+static void SampleOneLevelLanes(const SamplerState& s, F u, F v, Colour4<F>* texel) {
+  using I = IntOf<F>;
+  const MipLevel& l = s.levels[0];
+  const auto channels = [&](I c, int k) { return Channel(c, k == 3 ? 24 : 16 - 8 * k); };
+  if (!s.magnifyLinear) {
+    const I c = Gather(l.texels, PointIndex(v, l.fheight, l.height) * l.width + PointIndex(u, l.fwidth, l.width));
+    for (int k = 0; k < 4; ++k) texel->c[k] = channels(c, k);
+    return;
+  }
+  I x0, x1, y0, y1;
+  F fx, fy;
+  LinearAxis(u, l.fwidth, l.width, &x0, &x1, &fx);
+  LinearAxis(v, l.fheight, l.height, &y0, &y1, &fy);
+  const I row0 = y0 * l.width, row1 = y1 * l.width;
+  const I a = Gather(l.texels, row0 + x0), b = Gather(l.texels, row0 + x1);
+  const I c = Gather(l.texels, row1 + x0), d = Gather(l.texels, row1 + x1);
+  for (int k = 0; k < 4; ++k)
+    texel->c[k] = Lerp(Lerp(channels(a, k), channels(b, k), fx), Lerp(channels(c, k), channels(d, k), fx), fy);
+}
+
 // The stage's texels, lane by lane; lanes outside `pass` stay white.
 template <class F>
 static void SampleStageLanes(const TriangleSetup& t, const ExtraPlanes& e, const StageState& st, uint32_t pass, F w,
                              const F* attr, Colour4<F>* texel) {
   for (int ch = 0; ch < 4; ++ch) texel->c[ch] = F{} + 255.0f;
   if (st.sampler.levelCount == 0) return;
+  if (SampledAsOneLevel(st.sampler)) return SampleOneLevelLanes(st.sampler, attr[st.u], attr[st.v], texel);
   for (int k = 0; k < kLanes<F>; ++k) {
     if (!((pass >> k) & 1u)) continue;
     const float u = attr[st.u][k], v = attr[st.v][k];
@@ -124,6 +153,13 @@ static Colour4<F> RunStages(const TriangleSetup& t, const ExtraPlanes& e, const 
 template <class F>
 static Colour4<F> LoadColour(const RasterTarget& rt, const PixelState& p, size_t at) {
   Colour4<F> d;
+  if (p.format != ColorFormat::k565) {
+    IntOf<F> c;
+    __builtin_memcpy(&c, rt.color32 + at, sizeof c);
+    if (p.format == ColorFormat::kX8R8G8B8) c |= int32_t(0xFF000000u);
+    for (int k = 0; k < 4; ++k) d.c[k] = Channel(c, k == 3 ? 24 : 16 - 8 * k);
+    return d;
+  }
   for (int k = 0; k < kLanes<F>; ++k) {
     uint32_t argb;
     if (p.format == ColorFormat::k565) {
@@ -215,6 +251,10 @@ static void ShadeFullLanes(const TriangleSetup& t, const ExtraPlanes& e, const R
   const F w = 1.0f / ((t.q.p0 + t.q.py * yr) + t.q.px * xr);
   F attr[kAttrCount];
   for (int i = 0; i < kAttrCount; ++i) {
+    if (!((p.attrsRead >> i) & 1u)) {
+      attr[i] = F{};
+      continue;
+    }
     const Plane& pl = PlaneOf(t, e, i);
     attr[i] = ((pl.p0 + pl.py * yr) + pl.px * xr) * w;
   }
