@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/host/system.h"
 #include "platform/util/printable.h"
 
 namespace {
@@ -23,22 +24,35 @@ int DemoFrame::Load() {
     Shutdown();
     return 1;
   }
-  const auto begin = std::chrono::steady_clock::now();
-  int64_t frames = 0;
-  for (; Running; ++frames) RunIteration();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  loopBegin_ = std::chrono::steady_clock::now();
+  host::RunLoop(this);
+  return exitStatus_;
+}
+
+bool DemoFrame::Iterate() {
+  RunIteration();
+  return Running != False;
+}
+
+void DemoFrame::Finish() {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopBegin_).count();
+  const uint32_t crc = options_.printCrc && window_
+                           ? host::RgbCrc32(window_->Surface(), window_->SurfaceWidth(), window_->SurfaceHeight())
+                           : 0;
   const bool written = FinishOutput();
   Shutdown();
+  exitStatus_ = written ? 0 : 1;
+  const long long frames = static_cast<long long>(iterations_);
   if (options_.frames >= 0)
-    std::printf("frames=%lld seconds=%.3f fps=%.1f\n", static_cast<long long>(frames), seconds,
+    std::printf("frames=%lld seconds=%.3f fps=%.1f\n", frames, seconds,
                 seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+  if (options_.printCrc) std::printf("frames=%lld crc=%08X\n", frames, static_cast<unsigned>(crc));
+  std::fflush(stdout);
   if (framesNotWritten_ > 0) {
     std::fprintf(stderr, "%s: %lld of %lld frames were not written; the first: %s\n", options_.program.c_str(),
-                 static_cast<long long>(framesNotWritten_), static_cast<long long>(frames),
-                 Printable(firstFrameError_).c_str());
-    return 1;
+                 static_cast<long long>(framesNotWritten_), frames, Printable(firstFrameError_).c_str());
+    exitStatus_ = 1;
   }
-  return written ? 0 : 1;
 }
 
 bool DemoFrame::Start() {

@@ -31,6 +31,7 @@
 // H lists the keys. A window's keys and --keys arrive through PressKey.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@
 #include "platform/host/animation_writer.h"
 #include "platform/host/clock.h"
 #include "platform/host/keys.h"
+#include "platform/host/loop.h"
 #include "platform/host/window.h"
 #include "platform/util/d3dx8.h"
 #include "platform/util/font.h"
@@ -68,7 +70,7 @@ struct CameraSettings {
   float farPlane;
 };
 
-class DemoFrame {
+class DemoFrame : private host::LoopBody {
  public:
   explicit DemoFrame(const RunOptions& options);
   virtual ~DemoFrame();
@@ -82,7 +84,8 @@ class DemoFrame {
 
   // Start-up and one loop iteration, for callers that drive the loop
   // themselves (tests, benchmarks). Load does Start, RunIteration while
-  // Running, then Shutdown.
+  // Running (through the host's loop: in the browser one per animation
+  // frame, and Load does not return), then Shutdown.
   bool Start();
   void RunIteration();
   void Shutdown();
@@ -140,6 +143,8 @@ class DemoFrame {
   const RunOptions options_;
 
  private:
+  bool Iterate() override;
+  void Finish() override;
   void DrawFramesPerSecond();
   void SampleFramesPerSecond();
   void PumpMessages();
@@ -159,6 +164,8 @@ class DemoFrame {
   const char* failure_ = nullptr;
   std::string failureText_;
   int64_t iterations_ = 0;
+  std::chrono::steady_clock::time_point loopBegin_;
+  int exitStatus_ = 0;  // set by Finish
   bool frameWriteFailed_ = false;
   std::unique_ptr<host::AnimationWriter> animation_;
   PlaybackHistory history_;

@@ -13,7 +13,7 @@ namespace {
 void PrintUsage(FILE* to, const char* program, ProgramInfo info) {
   std::fprintf(to,
                "usage: %s [--windowed | --headless] [--frames N] [--step MS] [--start-tick T] [--speed X] "
-               "[--keys K,K,...] [--out DIR | FILE.webp | FILE.gif]%s\n",
+               "[--keys K,K,...] [--out DIR | FILE.webp | FILE.gif] [--crc]%s\n",
                program, info.readsData ? " [--data DIR]" : "");
 }
 
@@ -81,6 +81,9 @@ int ParseOptions(int argc, char** argv, const char* program, ProgramInfo info, R
       continue;
     } else if (!std::strcmp(arg, "--headless")) {
       o.headless = true;
+      continue;
+    } else if (!std::strcmp(arg, "--crc")) {
+      o.printCrc = true;
       continue;
     } else if (!std::strcmp(arg, "--frames")) {
       ok = ParseInteger(value, 1, INT64_MAX, &n);

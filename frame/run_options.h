@@ -11,6 +11,8 @@
 //   --speed X         the programs' clock runs at X times the wall clock (1/16 to 4)
 //   --keys K,K,...    one key per iteration from the first on (none, space, left,
 //                     right, up, down, w, h), as if pressed before it
+//   --crc             at the end print frames=N crc=XXXXXXXX, the CRC-32 of the
+//                     last frame's RGB bytes (compares runs of different builds)
 //   --data DIR        (programs that read data) read it from DIR
 #pragma once
 
@@ -33,6 +35,7 @@ struct RunOptions {
   double speed = 1.0;
   std::vector<host::Key> keys;
   std::string dataDir;
+  bool printCrc = false;
 };
 
 constexpr double kSlowestSpeed = 1.0 / 16.0;

@@ -12,6 +12,7 @@ packages=(
   clang-format  # the layout in .clang-format
   xvfb xdotool x11-apps x11-utils xfonts-base
   python3-pil  # the window tests read their screenshots with Pillow
+  emscripten node-acorn nodejs chromium-headless-shell  # the web pages: em++, the browser that tests them
 )
 
 missing=()

@@ -203,7 +203,9 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
         bad.store(true, std::memory_order_relaxed);
         return;
       }
-      std::atomic_ref<uint32_t>(d.stamp[slot]).store(serial, std::memory_order_relaxed);
+      // What std::atomic_ref does, through the builtin: the browser's C++
+      // library has no atomic_ref yet.
+      __atomic_store_n(&d.stamp[slot], serial, __ATOMIC_RELAXED);
     }
   }, Width(count, kIndicesPerThread), &d.indexBudget);
   if (bad.load()) return D3DERR_INVALIDCALL;

@@ -15,4 +15,8 @@ std::unique_ptr<Window> MakeHeadlessWindow(const WindowConfig& config);
 // Null with `error` set when SDL has no display or cannot make the window.
 std::unique_ptr<Window> MakeSdlWindow(const WindowConfig& config, std::string* error);
 
+// In the browser: the page's canvas. Null with `error` set for a size no
+// canvas can have.
+std::unique_ptr<Window> MakeCanvasWindow(const WindowConfig& config, std::string* error);
+
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/rgb_rows.h"
 #include "platform/host/system.h"
 
 namespace host {
@@ -40,14 +41,6 @@ void FlushBytes(png_structp png) {
   if (std::fflush(job->file) != 0) png_error(png, std::strerror(errno));
 }
 
-void PackRow(const uint32_t* __restrict in, uint8_t* __restrict out, int width) {
-  for (int x = 0; x < width; ++x) {
-    out[3 * x] = static_cast<uint8_t>(in[x] >> 16);
-    out[3 * x + 1] = static_cast<uint8_t>(in[x] >> 8);
-    out[3 * x + 2] = static_cast<uint8_t>(in[x]);
-  }
-}
-
 bool Encode(PngJob* job) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -65,7 +58,7 @@ bool Encode(PngJob* job) {
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < job->height; ++y) {
-    PackRow(job->pixels + static_cast<size_t>(y) * static_cast<size_t>(job->width), job->row, job->width);
+    PackRgbRow(job->pixels + static_cast<size_t>(y) * static_cast<size_t>(job->width), job->row, job->width);
     png_write_row(png, job->row);
   }
   png_write_end(png, nullptr);

@@ -1,5 +1,6 @@
 // The rest of what the operating system gives the programs: a modal message
-// box, the executable's directory, and writing frames as PNG files.
+// box, the executable's directory, and writing frames as PNG files (or
+// their checksum).
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,10 @@ constexpr char PathSeparator = '/';
 
 // Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. False with `error` set on failure.
 bool WritePng(const char* path, const uint32_t* pixels, int width, int height, std::string* error);
+
+// The CRC-32 (as zlib computes it) of the 8-bit RGB bytes of 0x00RRGGBB
+// pixels, row by row from the top: the bytes WritePng writes. Frames from
+// different builds are compared by it.
+uint32_t RgbCrc32(const uint32_t* pixels, int width, int height);
 
 }  // namespace host

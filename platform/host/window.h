@@ -1,9 +1,10 @@
 // The program's window, as the frame sees it: shown, closed, pumped for
 // events, and presented into by the device (it is the device window).
 //
-// Two backends: an SDL2 window (full screen or a 640 x 480 window) and a
-// headless one that needs no display. Both keep the last presented frame as
-// a 32-bit XRGB surface, which the PNG writer reads, whatever the back
+// Three backends: an SDL2 window (full screen or a 640 x 480 window), the
+// page's canvas in the browser build, and a headless one that needs no
+// display. All keep the last presented frame as a 32-bit XRGB surface,
+// which the PNG writer and the frame checksum read, whatever the back
 // buffer's format.
 #pragma once
 
@@ -101,9 +102,9 @@ class Window : public PresentTarget {
   int keyFirst_ = 0, keyCount_ = 0;
 };
 
-// Headless when config.headless, otherwise an SDL2 window (hidden until
-// Show). Null with `error` set when no window can be made: "no display: ..."
-// when SDL finds none. A headless window always succeeds and clears `error`.
+// Headless when config.headless, otherwise an SDL2 window (in the browser
+// the canvas), hidden until Show. Null with `error` set when no window can
+// be made: "no display: ..." when SDL finds none. A headless window always succeeds and clears `error`.
 std::unique_ptr<Window> CreateWindow(const WindowConfig& config, std::string* error);
 
 }  // namespace host

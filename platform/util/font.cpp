@@ -7,13 +7,6 @@
 
 namespace {
 
-// Points to pixels at 96 dots per inch; nonsense sizes give 0, which font
-// creation refuses.
-int PixelHeightForPoints(float points) {
-  if (!(points > 0.0f) || points > 4096.0f) return 0;
-  return static_cast<int>(std::lround(points * 96.0 / 72.0));
-}
-
 // The file, face index and family of a match; false when it names no file.
 bool ReadMatch(FcPattern* match, FontHandle* handle) {
   FcChar8* file = nullptr;

@@ -34,6 +34,10 @@ class IFont : public RefCounted {
   bool found_;
 };
 
+// Points to pixels at 96 dots per inch, rounded; nonsense sizes give 0,
+// which font creation refuses.
+int PixelHeightForPoints(float points);
+
 class StdFont : public RefCounted {
  public:
   std::string Name;

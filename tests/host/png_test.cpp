@@ -1,6 +1,7 @@
 // Frames written as PNG files read back as the same pixels.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -57,6 +58,26 @@ TEST_F(PngFile, RoundTripsEveryPixel) {
   ASSERT_EQ(height, kHeight);
   pixels[0] = 0x123456u;
   EXPECT_EQ(back, pixels);
+}
+
+// The checksum that compares frames across builds covers the bytes the file
+// holds, top row first.
+TEST_F(PngFile, ChecksumIsTheCrcOfTheWrittenBytes) {
+  constexpr int kWidth = 5, kHeight = 3;
+  std::vector<uint32_t> pixels(kWidth * kHeight);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x1D3A57u);
+  const fs::path path = dir_ / "frame.png";
+  ASSERT_TRUE(host::WritePng(path.c_str(), pixels.data(), kWidth, kHeight, nullptr));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr));
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+  EXPECT_EQ(host::RgbCrc32(pixels.data(), kWidth, kHeight), crc);
+  pixels[kWidth] ^= 1;  // the second row's first blue bit
+  EXPECT_NE(host::RgbCrc32(pixels.data(), kWidth, kHeight), crc);
 }
 
 TEST_F(PngFile, RewritesAnExistingFile) {

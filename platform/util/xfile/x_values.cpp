@@ -1,8 +1,11 @@
 #include "platform/util/xfile/x_values.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -37,8 +40,28 @@ std::string Shortest(double v) {
 
 bool ParseNumber(std::string_view text, double* out) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+#if defined(__cpp_lib_to_chars)
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
   return ec == std::errc() && end == text.data() + text.size();
+#else
+  // The browser's C++ library has no floating-point from_chars. strtod reads
+  // the same decimal numbers (in the C locale, which the programs never
+  // leave) once what from_chars refuses is refused first: white space or a
+  // sign after the optional '-', and hexadecimal.
+  const char first = text.empty() ? '\0' : text[0] == '-' && text.size() > 1 ? text[1] : text[0];
+  if (text.empty() || text.size() >= 64 || first == '+' || first == '-' || std::isspace(uint8_t(first)) ||
+      text.find_first_of("xX") != std::string_view::npos)
+    return false;
+  char copy[64];
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(copy, &end);
+  if (end != copy + text.size() || (errno == ERANGE && std::isinf(v))) return false;
+  *out = v;
+  return true;
+#endif
 }
 
 uint32_t LittleU32(const uint8_t* p) {

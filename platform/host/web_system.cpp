@@ -1,0 +1,28 @@
+// The message box and the executable's directory in the browser. The page
+// is the window: the box is the page's own dialog, and the program's data
+// lies in the module's file system under /bin, as it lies beside the
+// desktop program.
+#include <emscripten.h>
+
+#include "platform/host/animation_file.h"
+#include "platform/host/system.h"
+
+namespace host {
+
+bool ShowMessageBox(const char* title, const char* text, uint32_t /*style*/, std::string* /*error*/) {
+  EM_ASM({ alert(UTF8ToString($0) + "\n\n" + UTF8ToString($1)); }, title ? title : "", text ? text : "");
+  return true;
+}
+
+std::string ExecutableDirectory() { return "/bin"; }
+
+// Frames are checked by RgbCrc32 in the browser; no file leaves the page.
+bool WritePng(const char* path, const uint32_t*, int, int, std::string* error) {
+  if (error) *error = std::string(path ? path : "") + ": the browser build writes no image files";
+  return false;
+}
+
+// No libwebp in the page; GIF files are written as on the desktop.
+std::unique_ptr<AnimationWriter> MakeWebpWriter(std::unique_ptr<AnimationFile>) { return nullptr; }
+
+}  // namespace host
