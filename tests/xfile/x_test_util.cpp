@@ -1,10 +1,8 @@
 #include "tests/xfile/x_test_util.h"
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <cstring>
-#include <stdexcept>
+
+#include "keyframe_mesh/model/xfile_binary.h"
 
 XBinWriter::XBinWriter(int floatBits) : floatBits_(floatBits) {}
 
@@ -70,48 +68,8 @@ XBinWriter& XBinWriter::Floats(std::initializer_list<double> values) {
 
 std::string XBinWriter::File() const { return std::string("xof 0303bin ") + (floatBits_ == 64 ? "0064" : "0032") + body_; }
 
-namespace {
-
-void PutU16(std::string* s, uint32_t v) {
-  s->push_back(char(v & 0xFF));
-  s->push_back(char(v >> 8 & 0xFF));
-}
-
-std::string Deflate(const std::string& in, const std::string& dictionary) {
-  z_stream z{};
-  if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
-  if (!dictionary.empty())
-    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()), uInt(dictionary.size()));
-  std::string out(deflateBound(&z, uLong(in.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = uInt(in.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-}  // namespace
-
-std::string CompressX(const std::string& plainFile, size_t blockSize) {
-  std::string out = plainFile.substr(0, 16);
-  out.replace(8, 4, plainFile.compare(8, 4, "txt ") == 0 ? "tzip" : "bzip");
-  const std::string body = plainFile.substr(16);
-  const uint32_t total = uint32_t(body.size() + 16);
-  PutU16(&out, total & 0xFFFF);
-  PutU16(&out, total >> 16);
-  for (size_t at = 0; at < body.size(); at += blockSize) {
-    const std::string block = body.substr(at, blockSize);
-    const size_t from = at > 32768 ? at - 32768 : 0;
-    const std::string packed = Deflate(block, body.substr(from, at - from));
-    PutU16(&out, uint32_t(block.size()));
-    PutU16(&out, uint32_t(packed.size() + 2));
-    out += "CK" + packed;
-  }
-  return out;
-}
+// The model generator's compressor: one writer of the compressed forms.
+std::string CompressX(const std::string& plainFile, size_t blockSize) { return CompressXFile(plainFile, blockSize); }
 
 XReadResult ReadX(const std::string& bytes) {
   XReadResult r;

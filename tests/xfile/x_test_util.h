@@ -1,5 +1,6 @@
 // Helpers for the .x reader tests: a binary-format writer, an MSZIP
-// compressor (tzip/bzip), and short ways to read fixtures.
+// compressor (tzip/bzip: the model generator's CompressXFile), and short ways
+// to read fixtures.
 #pragma once
 
 #include <cstdint>

@@ -215,7 +215,7 @@ size_t XValueReader::ValuesLeftBound() const {
   return pending_ + (node_.endPos > pos ? node_.endPos - pos : 0);
 }
 
-bool XValueReader::Count(uint32_t* out, size_t valuesEach, const char* what) {
+bool XValueReader::CountAny(uint32_t* out, size_t valuesEach, const char* what) {
   if (!WholeNumber(out)) {
     double v;
     if (!Number(&v)) return false;
@@ -244,7 +244,7 @@ bool XValueReader::Index(uint32_t* out, uint32_t limit, const XValueName& name, 
   return Fail(name.Words() + " " + Shortest(v) + " out of range (" + std::to_string(limit) + " " + unit + ")");
 }
 
-bool XValueReader::Indices(uint32_t* out, uint32_t n, uint32_t limit, const XValueName& name, const char* unit) {
+bool XValueReader::IndicesAny(uint32_t* out, uint32_t n, uint32_t limit, const XValueName& name, const char* unit) {
   for (uint32_t i = 0; i < n;) {
     if (pending_ == 0 || token_.elemFloat) {
       if (!Index(out + i, limit, name, unit)) return false;
