@@ -1,13 +1,14 @@
 #include "tests/support/pictures.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/host/system.h"
+#include "platform/util/file_read.h"
+#include "platform/util/image.h"
 
 namespace {
 
@@ -51,20 +52,16 @@ void FillRect(Picture* p, const RECT& r, uint32_t value) {
 }
 
 bool ReadPicture(const std::string& path, Picture* out, std::string* error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    *error = path + ": " + image.message;
+  std::vector<uint8_t> bytes;
+  std::string why;
+  Image image;
+  if (ReadWholeFile(path, &bytes, &why) != FileRead::kOk || !DecodeImage(bytes.data(), bytes.size(), &image, &why)) {
+    *error = path + ": " + why;
     return false;
   }
-  image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
-  out->width = int(image.width);
-  out->height = int(image.height);
-  out->pixels.assign(size_t(image.width) * image.height, 0);
-  if (!png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr)) {
-    *error = path + ": " + image.message;
-    return false;
-  }
+  out->width = image.width;
+  out->height = image.height;
+  out->pixels = std::move(image.pixels);
   for (uint32_t& p : out->pixels) p &= 0x00FFFFFF;
   return true;
 }

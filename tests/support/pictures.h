@@ -29,8 +29,9 @@ Picture CropPicture(const Picture& p, const RECT& r);
 // `p` with the pixels inside `r` set to `value`.
 void FillRect(Picture* p, const RECT& r, uint32_t value);
 
-// PNG files. Reading keeps the colour and drops any alpha; writing is the
-// host's PNG writer. False with `error` naming the file on failure.
+// PNG files: read by the platform's file reader and image decoder (keeping
+// the colour, dropping any alpha), written by the host's PNG writer. False
+// with `error` naming the file on failure.
 bool ReadPicture(const std::string& path, Picture* out, std::string* error);
 bool WritePicture(const std::string& path, const Picture& p, std::string* error);
 
