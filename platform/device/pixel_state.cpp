@@ -89,7 +89,11 @@ void Channels(D3DCOLOR c, float out[4]) {
 }  // namespace
 
 bool PlainPixelPath(const DeviceState& s, DWORD colorFormat, DWORD depthFormat) {
-  if (colorFormat != D3DFMT_R5G6B5 || (depthFormat != D3DFMT_D16 && depthFormat != D3DFMT_UNKNOWN)) return false;
+  // 5-6-5 beside 16-bit depth, X8R8G8B8 beside 24-bit; A8R8G8B8 keeps the
+  // stages' alpha, which only the full pipeline computes.
+  const bool narrow = colorFormat == D3DFMT_R5G6B5 && (depthFormat == D3DFMT_D16 || depthFormat == D3DFMT_UNKNOWN);
+  const bool wide = colorFormat == D3DFMT_X8R8G8B8 && depthFormat != D3DFMT_D16;
+  if (!narrow && !wide) return false;
   if (s.Render(D3DRS_ALPHABLENDENABLE) || s.Render(D3DRS_ALPHATESTENABLE) || s.Render(D3DRS_FOGENABLE) ||
       s.Render(D3DRS_SPECULARENABLE))
     return false;

@@ -7,7 +7,8 @@
 #include "platform/device/raster.h"
 
 // True when the plain paths draw this state exactly as the full pipeline
-// would: 5-6-5 colour, 16-bit or no depth with the default test, no blend,
+// would: 5-6-5 colour with 16-bit or no depth, or X8R8G8B8 with 24-bit or
+// no depth, the default depth test, no blend,
 // alpha test, fog or specular, stage 0 modulating a wrapped, unmipmapped
 // texture (or none) by the diffuse colour and stage 1 off.
 bool PlainPixelPath(const DeviceState& state, DWORD colorFormat, DWORD depthFormat);

@@ -10,6 +10,8 @@
 //   RasteriseLanes<F4>(target, state, rect, setup);   // one triangle in one rect
 #pragma once
 
+#include <type_traits>
+
 #include "platform/device/raster.h"
 
 // True when the texture is magnified at this pixel: no axis of the pixel's
@@ -69,40 +71,83 @@ static void SampleMixedLanes(const TriangleSetup& t, const RasterState& s, uint3
   }
 }
 
-// The 5-6-5 colours of the lanes; `pass` marks the lanes that will be kept.
-template <ShadeMode kMode, class F>
+// The colours of 5-6-5 or (k32) X8R8G8B8 targets.
+template <bool k32, class I>
+static I PackColour(I r8, I g8, I b8) {
+  if constexpr (k32)
+    return ((r8 << 16) | (g8 << 8) | b8) | int32_t(0xFF000000u);
+  else
+    return To565(r8, g8, b8);
+}
+
+// The packed colours of the lanes; `pass` marks the lanes that will be kept.
+template <ShadeMode kMode, bool k32, class F>
 static IntOf<F> ShadeLanes(const TriangleSetup& t, const RasterState& s, float yr, F xr, uint32_t pass) {
   const F w = 1.0f / ((t.q.p0 + t.q.py * yr) + t.q.px * xr);
   constexpr int kUsed = kMode == ShadeMode::kDiffuse ? kAttrU : kAttrBasic;
   F a[kAttrBasic];
   for (int i = 0; i < kUsed; ++i) a[i] = ((t.attr[i].p0 + t.attr[i].py * yr) + t.attr[i].px * xr) * w;
   if constexpr (kMode == ShadeMode::kDiffuse) {
-    return To565(Round8(a[kAttrR]), Round8(a[kAttrG]), Round8(a[kAttrB]));
+    return PackColour<k32>(Round8(a[kAttrR]), Round8(a[kAttrG]), Round8(a[kAttrB]));
   } else {
     F texel[3] = {};
     if constexpr (kMode == ShadeMode::kPoint) SamplePointLanes(s.texture, a[kAttrU], a[kAttrV], texel);
     if constexpr (kMode == ShadeMode::kLinear) SampleLinearLanes(s.texture, a[kAttrU], a[kAttrV], texel);
     if constexpr (kMode == ShadeMode::kMinMag) SampleMixedLanes(t, s, pass, w, a[kAttrU], a[kAttrV], texel);
-    return To565(Modulate(texel[0], a[kAttrR]), Modulate(texel[1], a[kAttrG]), Modulate(texel[2], a[kAttrB]));
+    return PackColour<k32>(Modulate(texel[0], a[kAttrR]), Modulate(texel[1], a[kAttrG]), Modulate(texel[2], a[kAttrB]));
   }
 }
 
 // Writes the lanes that pass; `depth` is null without a depth test.
-template <class I>
-static void StorePassing(uint16_t* color, uint16_t* depth, uint32_t pass, I c, I z) {
+template <class Pixel, class I>
+static void StorePassing(Pixel* color, Pixel* depth, uint32_t pass, I c, I z) {
   for (int k = 0; k < int(sizeof(I) / sizeof(int32_t)); ++k) {
     if (!((pass >> k) & 1u)) continue;
-    color[k] = uint16_t(c[k]);
-    if (depth) depth[k] = uint16_t(z[k]);
+    color[k] = Pixel(c[k]);
+    if (depth) depth[k] = Pixel(z[k]);
   }
 }
 
+// The buffers of a span: 5-6-5 colour with 16-bit depth, or (k32)
+// X8R8G8B8 with 24-bit depth in 32-bit words.
+template <bool k32>
+struct SpanBuffers {
+  using Pixel = std::conditional_t<k32, uint32_t, uint16_t>;
+  static Pixel* Colour(const RasterTarget& rt) {
+    if constexpr (k32) return rt.color32; else return rt.color;
+  }
+  static Pixel* Depth(const RasterTarget& rt) {
+    if constexpr (k32) return rt.depth32; else return rt.depth;
+  }
+  template <class F>
+  static IntOf<F> Load(const Pixel* p) {
+    if constexpr (k32) {
+      IntOf<F> v;
+      __builtin_memcpy(&v, p, sizeof v);
+      return v;
+    } else {
+      return LoadU16<F>(p);
+    }
+  }
+  template <class F>
+  static void Store(Pixel* p, IntOf<F> v) {
+    if constexpr (k32) __builtin_memcpy(p, &v, sizeof v); else StoreU16<F>(p, v);
+  }
+  template <class F>
+  static IntOf<F> Depth(F z) {
+    if constexpr (k32) return DepthToUnorm24(z); else return DepthToUnorm(z);
+  }
+};
+
 // Buffer rows are padded to a multiple of 8 pixels, so the depth row of a
 // block can be read whole; writes keep to the lanes that pass.
-template <ShadeMode kMode, class F>
+template <ShadeMode kMode, bool k32, class F>
 static void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const RasterState& s, int y, int x,
                       uint32_t mask) {
   using I = IntOf<F>;
+  using B = SpanBuffers<k32>;
+  typename B::Pixel* const colour = B::Colour(rt);
+  typename B::Pixel* const depthBuffer = B::Depth(rt);
   constexpr int kL = kLanes<F>, kParts = kBlockSize / kL;
   constexpr uint32_t kAll = (1u << kL) - 1u;
   const float yr = float(y) - t.y0;
@@ -111,33 +156,38 @@ static void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const Rast
   for (int h = 0; h < kParts; ++h) xr[h] = ToFloat(LaneTraits<F>::kIndex + (x + kL * h)) - t.x0;
   I depth[kParts] = {};
   uint32_t pass = mask;
-  if (rt.depth) {  // the early depth test
+  if (depthBuffer) {  // the early depth test
     const float zBase = t.z.p0 + t.z.py * yr;
     uint32_t nearer = 0;
     for (int h = 0; h < kParts; ++h) {
-      depth[h] = DepthToUnorm(zBase + t.z.px * xr[h]);
-      nearer |= MaskBits(depth[h] <= LoadU16<F>(rt.depth + at + kL * h)) << (kL * h);
+      depth[h] = B::Depth(zBase + t.z.px * xr[h]);
+      nearer |= MaskBits(depth[h] <= B::template Load<F>(depthBuffer + at + kL * h)) << (kL * h);
     }
     if (!(pass &= nearer)) return;
   }
   for (int h = 0; h < kParts; ++h) {
     const uint32_t lanes = (pass >> (kL * h)) & kAll;
     if (!lanes) continue;
-    const I color = ShadeLanes<kMode>(t, s, yr, xr[h], lanes);
-    uint16_t* c = rt.color + at + kL * h;
-    uint16_t* z = rt.depth ? rt.depth + at + kL * h : nullptr;
+    const I color = ShadeLanes<kMode, k32>(t, s, yr, xr[h], lanes);
+    typename B::Pixel* c = colour + at + kL * h;
+    typename B::Pixel* z = depthBuffer ? depthBuffer + at + kL * h : nullptr;
     if (lanes == kAll) {
-      StoreU16<F>(c, color);
-      if (z) StoreU16<F>(z, depth[h]);
+      B::template Store<F>(c, color);
+      if (z) B::template Store<F>(z, depth[h]);
     } else {
       StorePassing(c, z, lanes, color, depth[h]);
     }
   }
 }
 
+// A target with a 32-bit colour buffer is X8R8G8B8 with 24-bit depth or none
+// (PlainPixelPath lets no other 32-bit target onto these paths).
 template <ShadeMode kMode, class F>
 static void RasteriseMode(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t) {
-  WalkTriangle(t, rect, [&](int y, int x, uint32_t mask) { ShadeSpan<kMode, F>(t, rt, s, y, x, mask); });
+  if (rt.color32)
+    WalkTriangle(t, rect, [&](int y, int x, uint32_t mask) { ShadeSpan<kMode, true, F>(t, rt, s, y, x, mask); });
+  else
+    WalkTriangle(t, rect, [&](int y, int x, uint32_t mask) { ShadeSpan<kMode, false, F>(t, rt, s, y, x, mask); });
 }
 
 // The full pipeline's driver (span_full.h, which every file that runs this

@@ -42,6 +42,7 @@ struct Case {
   bool textured;
   DWORD mag, min;
   bool depth;
+  bool colour32 = false;  // X8R8G8B8 with 24-bit depth
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -62,15 +63,24 @@ TEST_P(EightLanes, GiveTheBitsOfFour) {
   constexpr int kW = 131, kH = 97, kPitch = 136;
   auto render = [&](const RasterState& state) {
     std::vector<uint16_t> color(kPitch * kH, 0x1234), depth(kPitch * kH, 0xC000);
-    const RasterTarget target{color.data(), c.depth ? depth.data() : nullptr, kW, kH, kPitch};
+    std::vector<uint32_t> color32(kPitch * kH, 0xFF123456u), depth32(kPitch * kH, 0xC00000u);
+    RasterTarget target{color.data(), c.depth ? depth.data() : nullptr, kW, kH, kPitch};
+    if (c.colour32) {
+      target = {nullptr, nullptr, kW, kH, kPitch};
+      target.color32 = color32.data();
+      target.depth32 = c.depth ? depth32.data() : nullptr;
+    }
     Rng r{2024};
     for (int i = 0; i < 300; ++i) {
       const bool wild = i % 10 == 9;
       const ScreenVertex a = RandomVertex(r, wild), b = RandomVertex(r, wild), e = RandomVertex(r, wild);
       DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
     }
-    color.insert(color.end(), depth.begin(), depth.end());
-    return color;
+    std::vector<uint32_t> all(color.begin(), color.end());
+    all.insert(all.end(), depth.begin(), depth.end());
+    all.insert(all.end(), color32.begin(), color32.end());
+    all.insert(all.end(), depth32.begin(), depth32.end());
+    return all;
   };
   EXPECT_EQ(render(wide), render(narrow));
 }
@@ -82,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, EightLanes,
                                            Case{"Bilinear", true, D3DTEXF_LINEAR, D3DTEXF_LINEAR, true},
                                            Case{"BilinearNoDepth", true, D3DTEXF_LINEAR, D3DTEXF_LINEAR, false},
                                            Case{"LinearMagnified", true, D3DTEXF_LINEAR, D3DTEXF_POINT, true},
-                                           Case{"LinearMinified", true, D3DTEXF_POINT, D3DTEXF_LINEAR, true}),
+                                           Case{"LinearMinified", true, D3DTEXF_POINT, D3DTEXF_LINEAR, true},
+                                           Case{"Gouraud32", false, D3DTEXF_POINT, D3DTEXF_POINT, true, true},
+                                           Case{"Bilinear32NoDepth", true, D3DTEXF_LINEAR, D3DTEXF_LINEAR, false, true},
+                                           Case{"LinearMinified32", true, D3DTEXF_POINT, D3DTEXF_LINEAR, true, true}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
