@@ -116,9 +116,10 @@ std::vector<std::string> Notes(GlReference* gl, const Options& o) {
   notes.push_back("ours: the software device, " +
                   (ours ? std::string("MC_THREADS=") + ours + " from the environment"
                         : std::string("its default thread count")));
-  notes.push_back("peer: " + gl->Renderer() + " through OSMesa, " +
-                  (threads >= 0 ? std::to_string(threads) : std::string("an unknown number of")) +
-                  " rasteriser threads (" +
+  const std::string count = o.limits ? std::string("its thread count for each limit (in the table)")
+                             : (threads >= 0 ? std::to_string(threads) : std::string("an unknown number of")) +
+                                   " rasteriser threads";
+  notes.push_back("peer: " + gl->Renderer() + " through OSMesa, " + count + " (" +
                   (env ? "LP_NUM_THREADS=" + std::string(env) + " from the environment" : "its default") + ")");
   notes.push_back("both sides per frame: the CPU update, sending the vertices, the draws, reading the frame back "
                   "as 32-bit XRGB; only ours also draws the two overlay text lines");

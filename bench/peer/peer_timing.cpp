@@ -47,14 +47,21 @@ SceneTiming MeasureInterleaved(PeerScene* scene, double secondsPerSide, int roun
   RunFor(ours, warmUp, &discard);
   RunFor(peer, warmUp, &discard);
   SceneTiming timing;
+  const double slice = secondsPerSide / rounds;
+  auto single = [&] {
+    device->SetThreadCount(1);
+    RunFor(ours, slice, &timing.oursSingle);
+    device->SetThreadCount(threads);
+  };
+  // Every other round in the reverse order, so that no side always follows
+  // the same one (a side after the peer finds its caches cold).
   for (int r = 0; r < rounds; ++r) {
-    RunFor(ours, secondsPerSide / rounds, &timing.ours);
-    if (withSingle) {
-      device->SetThreadCount(1);
-      RunFor(ours, secondsPerSide / rounds, &timing.oursSingle);
-      device->SetThreadCount(threads);
-    }
-    RunFor(peer, secondsPerSide / rounds, &timing.peer);
+    const bool reversed = r % 2 == 1;
+    if (!reversed) RunFor(ours, slice, &timing.ours);
+    if (reversed) RunFor(peer, slice, &timing.peer);
+    if (withSingle) single();
+    if (reversed) RunFor(ours, slice, &timing.ours);
+    if (!reversed) RunFor(peer, slice, &timing.peer);
   }
   return timing;
 }

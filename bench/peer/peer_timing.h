@@ -1,8 +1,8 @@
 // Timing the sides of a scene in one run, interleaved: after a short
 // warm-up of each, ours, ours on one thread (when asked) and the peer take
-// turns for `rounds` slices until each has rendered for about
-// `secondsPerSide`, so a slow drift of the machine (another load, the clock
-// speed) falls on all alike. CPU time is the process's user + system time
+// turns, every other round in the reverse order, for `rounds` slices until
+// each has rendered for about `secondsPerSide`, so a slow drift of the
+// machine (another load, the clock speed) falls on all alike. CPU time is the process's user + system time
 // (getrusage) over each side's slices: every thread's, ours or the peer's.
 #pragma once
 
