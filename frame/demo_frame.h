@@ -28,7 +28,7 @@
 // pauses the programs' clock, Right and Left step it by one frame step
 // while paused (going back restores a frame shown before), Up and Down
 // double or halve its speed (1/16 to 4), W draws the geometry as wireframe,
-// H lists the keys. A window's keys and --keys arrive through PressKey.
+// H lists the keys. The window's keys and --keys arrive through PressKey.
 #pragma once
 
 #include <chrono>
@@ -41,6 +41,7 @@
 #include "platform/device/d3d8.h"
 #include "platform/host/animation_writer.h"
 #include "platform/host/clock.h"
+#include "platform/host/fixed_queue.h"
 #include "platform/host/keys.h"
 #include "platform/host/loop.h"
 #include "platform/host/window.h"
@@ -95,8 +96,9 @@ class DemoFrame : private host::LoopBody {
   const std::string& FirstFrameError() const { return firstFrameError_; }
   host::Window* Window() const { return window_.get(); }
 
-  // Applies one key of the learning controls now. A loop iteration first
-  // takes its --keys entry, then the window's keys up to the first step.
+  // Applies one key of the learning controls now (others do nothing). A loop
+  // iteration first takes its --keys entry, then the keys pressed in the
+  // window, up to the first step.
   void PressKey(host::Key key);
   bool Wireframe() const { return wireframe_; }
   bool HelpShown() const { return help_; }
@@ -154,6 +156,7 @@ class DemoFrame : private host::LoopBody {
 
   // The learning controls (learning_controls.cpp).
   void StartControls();
+  void ReadInput();
   void TakeKeys();
   void StepBack();
   void RecordPlayback();
@@ -169,6 +172,7 @@ class DemoFrame : private host::LoopBody {
   bool frameWriteFailed_ = false;
   std::unique_ptr<host::AnimationWriter> animation_;
   PlaybackHistory history_;
+  host::FixedQueue<host::Key, 32> pressed_;  // read from the window, not yet applied
   bool wireframe_ = false;
   bool help_ = false;
   std::string framePath_, frameError_, firstFrameError_;

@@ -49,7 +49,7 @@ void DemoFrame::SampleFramesPerSecond() {
 }
 
 void DemoFrame::PumpMessages() {
-  if (window_->PumpMessages()) Click();
+  ReadInput();
   ++iterations_;
   if (options_.frames >= 0 && iterations_ >= options_.frames) Click();
   host::AdvanceClock();

@@ -22,6 +22,8 @@ constexpr int32_t kLinePitch = 21;
 constexpr int32_t kLineHeight = 20;
 constexpr int32_t kLineRight = 320;
 
+bool IsStep(host::Key key) { return key == host::Key::Left || key == host::Key::Right; }
+
 int32_t TicksBetween(int32_t from, int32_t to) {
   return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
 }
@@ -38,20 +40,35 @@ int32_t DemoFrame::FrameStep() const {
   return options_.stepped && options_.step > 0 ? options_.step : kDefaultFrameStep;
 }
 
+// The window's events in the frame's terms: the close button, a click or
+// Escape ends the program; keys wait for TakeKeys. Held Right and Left
+// repeat (stepping on through the frames); the toggles do not.
+void DemoFrame::ReadInput() {
+  host::InputEvent e;
+  while (window_->NextEvent(&e)) {
+    const bool key = e.kind == host::InputEvent::kKey;
+    if (e.kind == host::InputEvent::kQuit || e.kind == host::InputEvent::kButtonDown ||
+        (key && e.key == host::Key::Escape))
+      Click();
+    else if (key && (!e.repeat || IsStep(e.key)))
+      pressed_.Push(e.key);  // a flood of keys loses the newest
+  }
+}
+
 // One step per iteration: the programs advance once per frame, so a second
 // step waits for the next frame and every frame stepped through is shown.
 void DemoFrame::TakeKeys() {
-  const auto isStep = [](host::Key k) { return k == host::Key::Left || k == host::Key::Right; };
+  ReadInput();
   bool stepped = false;
   if (iterations_ >= 0 && static_cast<uint64_t>(iterations_) < options_.keys.size()) {
     const host::Key key = options_.keys[static_cast<size_t>(iterations_)];
     PressKey(key);
-    stepped = isStep(key);
+    stepped = IsStep(key);
   }
   host::Key key;
-  while (!stepped && window_->TakeKey(&key)) {
+  while (!stepped && pressed_.Pop(&key)) {
     PressKey(key);
-    stepped = isStep(key);
+    stepped = IsStep(key);
   }
 }
 
@@ -79,7 +96,7 @@ void DemoFrame::PressKey(host::Key key) {
     case host::Key::H:
       help_ = !help_;
       break;
-    case host::Key::None:
+    default:  // not one of the controls
       break;
   }
 }

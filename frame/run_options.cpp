@@ -1,5 +1,6 @@
 #include "frame/run_options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,29 @@ bool ParseSpeed(const char* text, double* out) {
   return true;
 }
 
-// "none,space,right": SDL's key names, comma-separated, none left out.
+// The learning controls' keys by SDL's names for them, in any case.
+constexpr struct {
+  const char* name;
+  host::Key key;
+} kKeyNames[] = {
+    {"none", host::Key::None}, {"space", host::Key::Space}, {"left", host::Key::Left}, {"right", host::Key::Right},
+    {"up", host::Key::Up},     {"down", host::Key::Down},   {"w", host::Key::W},       {"h", host::Key::H},
+};
+
+bool KeyFromName(std::string_view name, host::Key* key) {
+  for (const auto& k : kKeyNames) {
+    if (name.size() != std::strlen(k.name)) continue;
+    size_t i = 0;
+    while (i < name.size() && std::tolower(static_cast<unsigned char>(name[i])) == k.name[i]) ++i;
+    if (i == name.size()) {
+      *key = k.key;
+      return true;
+    }
+  }
+  return false;
+}
+
+// "none,space,right": key names, comma-separated, none left out.
 bool ParseKeys(const char* text, std::vector<host::Key>* out) {
   if (!text || !*text) return false;
   out->clear();
@@ -45,7 +68,7 @@ bool ParseKeys(const char* text, std::vector<host::Key>* out) {
   for (size_t begin = 0;;) {
     const size_t comma = list.find(',', begin);
     host::Key key;
-    if (!host::KeyFromName(list.substr(begin, comma == std::string_view::npos ? comma : comma - begin), &key))
+    if (!KeyFromName(list.substr(begin, comma == std::string_view::npos ? comma : comma - begin), &key))
       return false;
     out->push_back(key);
     if (comma == std::string_view::npos) return true;

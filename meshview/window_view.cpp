@@ -19,19 +19,20 @@ struct Controls {
   const ViewModel& model;
   bool orbiting = false, panning = false, quit = false, resized = false;
 
-  void Key(int key) {
+  void Key(host::Key key) {
+    using K = host::Key;
     const int sets = int(model.scene.sets.size());
     switch (key) {
-      case host::InputEvent::kEscape: quit = true; break;
-      case 'f': camera.Frame(model.box); break;
-      case ' ': state.paused = !state.paused; break;
-      case 'w': state.wireframe = !state.wireframe; break;
-      case 'l': state.lighting = !state.lighting; break;
-      case 'b': state.bindPose = !state.bindPose; break;
-      case 'n':
-      case 'p':
+      case K::Escape: quit = true; break;
+      case K::F: camera.Frame(model.box); break;
+      case K::Space: state.paused = !state.paused; break;
+      case K::W: state.wireframe = !state.wireframe; break;
+      case K::L: state.lighting = !state.lighting; break;
+      case K::B: state.bindPose = !state.bindPose; break;
+      case K::N:
+      case K::P:
         if (sets == 0) break;
-        state.set = ((state.set < 0 ? 0 : state.set) + (key == 'n' ? 1 : sets - 1)) % sets;
+        state.set = ((state.set < 0 ? 0 : state.set) + (key == K::N ? 1 : sets - 1)) % sets;
         state.timeMs = 0;
         break;
       default: break;

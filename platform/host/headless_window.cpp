@@ -1,6 +1,7 @@
 // The window without a display. Presenting still widens every frame into the
 // surface, the same work a real window does before its upload, so headless
-// frame rates stand for windowed ones and --out can write the frames.
+// frame rates stand for windowed ones and --out can write the frames. Its
+// only events are those posted to it.
 #include "platform/host/backends.h"
 
 namespace host {
@@ -14,7 +15,6 @@ class HeadlessWindow final : public Window {
   }
   void Show() override {}
   void Close() override {}
-  bool PumpMessages() override { return false; }
   void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override {
     CopyToSurface(pixels, width, height, pitch);
   }

@@ -1,14 +1,19 @@
-// The keys the programs react to, as the window reports them and as a
-// command line names them (SDL's key names, in any case: "space", "left").
+// The keys the windows report: the same codes from every host, letters the
+// same whatever the shift state. Each program takes the ones it reacts to.
 #pragma once
-
-#include <string_view>
 
 namespace host {
 
-enum class Key : unsigned char { None, Space, Left, Right, Up, Down, W, H };
+enum class Key : unsigned char {
+  None, Space, Escape, Left, Right, Up, Down,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+};
 
-// "none" names Key::None. False for any other name.
-bool KeyFromName(std::string_view name, Key* key);
+// 'a'..'z' or 'A'..'Z' to its key; Key::None for any other character.
+constexpr Key LetterKey(char c) {
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (c < 'a' || c > 'z') return Key::None;
+  return static_cast<Key>(static_cast<int>(Key::A) + (c - 'a'));
+}
 
 }  // namespace host

@@ -17,15 +17,13 @@ class SdlWindow final : public Window {
   bool Open(const WindowConfig& config, std::string* error);
   void Show() override;
   void Close() override;
-  bool PumpMessages() override;
-  bool NextEvent(InputEvent* event) override;
   void ClientSize(int* width, int* height) const override;
   void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override;
   void PresentFrame32(const uint32_t* pixels, int width, int height, int pitch) override;
   void EndFrame() override { ShowSurface(); }
 
  private:
-  void QueueKeyDown(const SDL_KeyboardEvent& event);
+  bool PollEvent(InputEvent* event) override;
   bool MakeRenderer(std::string* error);
   bool MakeTexture(int width, int height);
   void ShowSurface();
@@ -102,30 +100,19 @@ void SdlWindow::Close() {
   textureWidth_ = textureHeight_ = 0;
 }
 
-bool SdlWindow::PumpMessages() {
-  bool end = false;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-      case SDL_QUIT:
-      case SDL_MOUSEBUTTONDOWN:
-        end = true;
-        break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) end = true;
-        break;
-      case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_ESCAPE) end = true;
-        QueueKeyDown(event.key);
-        break;
-      default:
-        break;
-    }
+Key KeyFromSdl(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    default: return k >= SDLK_a && k <= SDLK_z ? LetterKey(static_cast<char>(k)) : Key::None;
   }
-  return end;
 }
 
-// Letters come lower-case whatever the shift state; other keys are dropped.
+// Keys no program knows are dropped.
 bool Translate(const SDL_Event& e, InputEvent* out) {
   switch (e.type) {
     case SDL_QUIT: out->kind = InputEvent::kQuit; return true;
@@ -134,14 +121,11 @@ bool Translate(const SDL_Event& e, InputEvent* out) {
       else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) out->kind = InputEvent::kResized;
       else return false;
       return true;
-    case SDL_KEYDOWN: {
-      const SDL_Keycode k = e.key.keysym.sym;
-      if (k == SDLK_ESCAPE) out->key = InputEvent::kEscape;
-      else if (k == SDLK_SPACE || (k >= SDLK_a && k <= SDLK_z)) out->key = int(k);
-      else return false;
+    case SDL_KEYDOWN:
       out->kind = InputEvent::kKey;
-      return true;
-    }
+      out->key = KeyFromSdl(e.key.keysym.sym);
+      out->repeat = e.key.repeat != 0;
+      return out->key != Key::None;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       out->kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::kButtonDown : InputEvent::kButtonUp;
@@ -162,7 +146,7 @@ bool Translate(const SDL_Event& e, InputEvent* out) {
   }
 }
 
-bool SdlWindow::NextEvent(InputEvent* event) {
+bool SdlWindow::PollEvent(InputEvent* event) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     *event = InputEvent{};
@@ -175,23 +159,6 @@ void SdlWindow::ClientSize(int* width, int* height) const {
   *width = configWidth_;
   *height = configHeight_;
   if (window_) SDL_GetWindowSize(window_, width, height);
-}
-
-// Held arrow keys repeat (stepping on through the frames); the toggles do not.
-void SdlWindow::QueueKeyDown(const SDL_KeyboardEvent& event) {
-  Key key = Key::None;
-  switch (event.keysym.sym) {
-    case SDLK_SPACE: key = Key::Space; break;
-    case SDLK_LEFT: key = Key::Left; break;
-    case SDLK_RIGHT: key = Key::Right; break;
-    case SDLK_UP: key = Key::Up; break;
-    case SDLK_DOWN: key = Key::Down; break;
-    case SDLK_w: key = Key::W; break;
-    case SDLK_h: key = Key::H; break;
-    default: return;
-  }
-  const bool repeats = key == Key::Left || key == Key::Right;
-  if (!event.repeat || repeats) QueueKey(key);
 }
 
 void SdlWindow::PresentFrame(const uint16_t* pixels, int width, int height, int pitch) {

@@ -1,7 +1,7 @@
 // The browser window: the page's canvas (Module.canvas), sized to the back
 // buffer and scaled by the page's CSS. Presenting copies the 32-bit surface
-// into the canvas; a click on the canvas ends the program, and the keys do
-// what they do in the desktop window.
+// into the canvas. Keys and mouse buttons on the canvas come as the desktop
+// window's events; keys held with Ctrl, Alt or Meta stay the page's.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -24,7 +24,6 @@ class CanvasWindow final : public Window {
 
   void Show() override;
   void Close() override;
-  bool PumpMessages() override;
   void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override {
     CopyToSurface(pixels, width, height, pitch);
     ShowSurface();
@@ -36,12 +35,11 @@ class CanvasWindow final : public Window {
   void EndFrame() override { ShowSurface(); }
 
  private:
-  static EM_BOOL OnClick(int, const EmscriptenMouseEvent*, void* self);
+  static EM_BOOL OnButton(int type, const EmscriptenMouseEvent* event, void* self);
   static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* event, void* self);
   void ShowSurface();
 
   bool listening_ = false;
-  bool endRequested_ = false;
   std::vector<uint32_t> rgba_;  // the surface as the canvas takes it: R, G, B, A bytes
 };
 
@@ -51,55 +49,52 @@ void CanvasWindow::Show() {
     if (canvas) { canvas.width = $0; canvas.height = $1; }
   }, configWidth_, configHeight_);
   if (listening_) return;
-  emscripten_set_click_callback(kCanvas, this, true, OnClick);
+  emscripten_set_mousedown_callback(kCanvas, this, true, OnButton);
+  emscripten_set_mouseup_callback(kCanvas, this, true, OnButton);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnKey);
   listening_ = true;
 }
 
 void CanvasWindow::Close() {
   if (!listening_) return;
-  emscripten_set_click_callback(kCanvas, nullptr, true, nullptr);
+  emscripten_set_mousedown_callback(kCanvas, nullptr, true, nullptr);
+  emscripten_set_mouseup_callback(kCanvas, nullptr, true, nullptr);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
   listening_ = false;
 }
 
-EM_BOOL CanvasWindow::OnClick(int, const EmscriptenMouseEvent*, void* self) {
-  static_cast<CanvasWindow*>(self)->endRequested_ = true;
+// The page numbers its buttons 0 (main), 1 (middle), 2 (secondary).
+EM_BOOL CanvasWindow::OnButton(int type, const EmscriptenMouseEvent* event, void* self) {
+  InputEvent e;
+  e.kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? InputEvent::kButtonDown : InputEvent::kButtonUp;
+  e.button = event->button == 0 ? InputEvent::kLeft : event->button == 2 ? InputEvent::kRight : InputEvent::kMiddle;
+  e.x = static_cast<int>(event->targetX);
+  e.y = static_cast<int>(event->targetY);
+  static_cast<CanvasWindow*>(self)->PostEvent(e);
   return EM_TRUE;
 }
 
-// The page's names for the keys the desktop window maps (KeyboardEvent.key).
+// The page's names for the keys (KeyboardEvent.key).
 Key KeyFromPage(const char* name) {
   static constexpr struct {
     const char* name;
     Key key;
-  } kKeys[] = {{" ", Key::Space},  {"ArrowLeft", Key::Left}, {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},
-               {"ArrowDown", Key::Down}, {"w", Key::W}, {"W", Key::W}, {"h", Key::H}, {"H", Key::H}};
+  } kKeys[] = {{" ", Key::Space},          {"Escape", Key::Escape}, {"ArrowLeft", Key::Left},
+               {"ArrowRight", Key::Right}, {"ArrowUp", Key::Up},    {"ArrowDown", Key::Down}};
   for (const auto& k : kKeys)
     if (!std::strcmp(name, k.name)) return k.key;
-  return Key::None;
+  return name[0] && !name[1] ? LetterKey(name[0]) : Key::None;
 }
 
-// As the desktop window: Escape ends, the program's keys are queued (held
-// arrows left and right repeat, the others do not).
 EM_BOOL CanvasWindow::OnKey(int, const EmscriptenKeyboardEvent* event, void* self) {
-  auto* window = static_cast<CanvasWindow*>(self);
-  if (!std::strcmp(event->key, "Escape")) {
-    window->endRequested_ = true;
-    return EM_TRUE;
-  }
-  const Key key = KeyFromPage(event->key);
-  if (key == Key::None) return EM_FALSE;  // the page keeps its other keys
-  const bool repeats = key == Key::Left || key == Key::Right;
-  if (!event->repeat || repeats) window->QueueKey(key);
+  if (event->ctrlKey || event->altKey || event->metaKey) return EM_FALSE;
+  InputEvent e;
+  e.kind = InputEvent::kKey;
+  e.key = KeyFromPage(event->key);
+  e.repeat = event->repeat;
+  if (e.key == Key::None) return EM_FALSE;  // the page keeps its other keys
+  static_cast<CanvasWindow*>(self)->PostEvent(e);
   return EM_TRUE;  // and the page does not scroll
-}
-
-// Events arrive between animation frames; the loop reads them here.
-bool CanvasWindow::PumpMessages() {
-  const bool end = endRequested_;
-  endRequested_ = false;
-  return end;
 }
 
 void CanvasWindow::ShowSurface() {

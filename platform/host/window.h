@@ -1,5 +1,6 @@
-// The program's window, as the frame sees it: shown, closed, pumped for
-// events, and presented into by the device (it is the device window).
+// The program's window, as the frame and meshview see it: shown, closed,
+// read for input events, and presented into by the device (it is the device
+// window).
 //
 // Three backends: an SDL2 window (full screen or a 640 x 480 window), the
 // page's canvas in the browser build, and a headless one that needs no
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/device/d3d8types.h"
+#include "platform/host/fixed_queue.h"
 #include "platform/host/keys.h"
 
 namespace host {
@@ -28,14 +30,15 @@ struct WindowConfig {
   bool resizable = false;
 };
 
-// One user action, for programs that handle input themselves (NextEvent).
+// One user action, as every host reports it. What ends a program (the close
+// button, a click, Escape) is the program's choice.
 struct InputEvent {
   enum Kind { kQuit, kKey, kButtonDown, kButtonUp, kMotion, kWheel, kResized };
   enum Button { kLeft = 1, kMiddle = 2, kRight = 3 };
-  static constexpr int kEscape = 27;
   Kind kind = kQuit;
-  int key = 0;     // kKey: a lower-case letter, ' ', or kEscape
-  int button = 0;  // kButtonDown / kButtonUp
+  Key key = Key::None;  // kKey: a key pressed
+  bool repeat = false;  // kKey: sent again because the key is held
+  int button = 0;       // kButtonDown / kButtonUp
   int x = 0, y = 0, dx = 0, dy = 0;  // pointer position and motion, in pixels
   int wheel = 0;                     // kWheel: steps away from the user (positive) or towards
 };
@@ -45,31 +48,16 @@ class Window : public PresentTarget {
   virtual ~Window() = default;
   virtual void Show() = 0;
   virtual void Close() = 0;
-  // Handles every pending event; true when one of them ends the program
-  // (a click, the close button, Escape). Keys the programs react to are
-  // queued for TakeKey.
-  virtual bool PumpMessages() = 0;
-  // Instead of PumpMessages: takes the next pending event, false when none
-  // is left. The close button comes as kQuit; nothing is decided here.
-  virtual bool NextEvent(InputEvent* /*event*/) { return false; }
+  // Takes the next pending event, false when none is left: first those
+  // posted, then the host's own. Without a display there are none of those.
+  bool NextEvent(InputEvent* event) { return posted_.Pop(event) || PollEvent(event); }
+  // Queues an event as if the user had made it (a host whose events arrive
+  // in callbacks, a test). A flood of events loses the newest.
+  void PostEvent(const InputEvent& event) { posted_.Push(event); }
   // The drawable area's size in pixels (the configured size without a display).
   virtual void ClientSize(int* width, int* height) const {
     *width = configWidth_;
     *height = configHeight_;
-  }
-  // The oldest key pressed and not yet taken; false when there is none.
-  bool TakeKey(Key* key) {
-    if (keyCount_ == 0) return false;
-    *key = keys_[keyFirst_];
-    keyFirst_ = (keyFirst_ + 1) % kKeyQueue;
-    --keyCount_;
-    return true;
-  }
-  // Also how a host without events of its own feeds keys in.
-  void QueueKey(Key key) {
-    if (keyCount_ == kKeyQueue) return;  // a flood of keys loses the newest
-    keys_[(keyFirst_ + keyCount_) % kKeyQueue] = key;
-    ++keyCount_;
   }
 
   // Frames in parts, from the device's threads: the surface is sized in
@@ -92,14 +80,14 @@ class Window : public PresentTarget {
   void CopyToSurface32(const uint32_t* pixels, int width, int height, int pitch);
   // False (and the surface left alone) for a size no frame can have.
   bool SizeSurface(int width, int height);
+  // The host's own next event, for NextEvent; false when none is pending.
+  virtual bool PollEvent(InputEvent* /*event*/) { return false; }
   std::vector<uint32_t> surface_;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
   int configWidth_ = 640, configHeight_ = 480;
 
  private:
-  static constexpr int kKeyQueue = 32;
-  Key keys_[kKeyQueue]{};
-  int keyFirst_ = 0, keyCount_ = 0;
+  FixedQueue<InputEvent, 64> posted_;
 };
 
 // Headless when config.headless, otherwise an SDL2 window (in the browser

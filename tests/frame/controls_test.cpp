@@ -128,7 +128,12 @@ TEST(Controls, WindowKeysTakeOneStepPerFrame) {
   CubeTween form(SteppedHeadless("test", 40));
   ASSERT_TRUE(form.Start()) << form.FailureReason();
   form.RunIteration();
-  for (Key k : {Key::Space, Key::W, Key::H, Key::Up, Key::Right, Key::Right}) form.Window()->QueueKey(k);
+  for (Key k : {Key::Space, Key::W, Key::H, Key::Up, Key::Right, Key::Right}) {
+    host::InputEvent press;
+    press.kind = host::InputEvent::kKey;
+    press.key = k;
+    form.Window()->PostEvent(press);
+  }
   form.RunIteration();
   EXPECT_TRUE(host::ClockPaused());
   EXPECT_TRUE(form.Wireframe());

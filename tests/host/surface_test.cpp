@@ -120,11 +120,12 @@ TEST(HeadlessWindow, HasNoEventsAndIgnoresShowAndClose) {
   ASSERT_TRUE(window);
   EXPECT_EQ(window->SurfaceWidth(), 0);
   window->Show();
-  EXPECT_FALSE(window->PumpMessages());
+  host::InputEvent event;
+  EXPECT_FALSE(window->NextEvent(&event));
   const uint16_t pixel = 0x07E0;
   window->PresentFrame(&pixel, 1, 1, 1);
   window->Close();
-  EXPECT_FALSE(window->PumpMessages());
+  EXPECT_FALSE(window->NextEvent(&event));
   EXPECT_EQ(window->Surface()[0], 0x00FF00u);
   EXPECT_EQ(static_cast<PresentTarget*>(window.get()), window->Handle());
 }

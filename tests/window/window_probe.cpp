@@ -30,6 +30,16 @@ std::vector<uint16_t> ProbeFrame() {
   return frame;
 }
 
+// As the programs end: the close button, a click or Escape.
+bool Ended(host::Window& window) {
+  host::InputEvent e;
+  bool ended = false;
+  while (window.NextEvent(&e))
+    ended |= e.kind == host::InputEvent::kQuit || e.kind == host::InputEvent::kButtonDown ||
+             (e.kind == host::InputEvent::kKey && e.key == host::Key::Escape);
+  return ended;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +74,7 @@ int main(int argc, char** argv) {
   }
   window->Show();
   const std::vector<uint16_t> frame = black ? std::vector<uint16_t>(kWidth * kHeight, 0) : ProbeFrame();
-  while (!window->PumpMessages()) {
+  while (!Ended(*window)) {
     window->PresentFrame(frame.data(), kWidth, kHeight, kWidth);
     usleep(10000);  // presenting may not wait for a retrace under a virtual display
   }
