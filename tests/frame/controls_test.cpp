@@ -24,6 +24,21 @@ std::vector<uint32_t> Picture(const DemoFrame& form) {
   return p;
 }
 
+host::InputEvent Press(Key key, bool repeat = false) {
+  host::InputEvent e;
+  e.kind = host::InputEvent::kKey;
+  e.key = key;
+  e.repeat = repeat;
+  return e;
+}
+
+host::InputEvent Event(host::InputEvent::Kind kind, int button = 0) {
+  host::InputEvent e;
+  e.kind = kind;
+  e.button = button;
+  return e;
+}
+
 TEST(Controls, SpeedScalesTheTweenStepWithoutAJump) {
   struct Case {
     double speed;
@@ -129,10 +144,7 @@ TEST(Controls, WindowKeysTakeOneStepPerFrame) {
   ASSERT_TRUE(form.Start()) << form.FailureReason();
   form.RunIteration();
   for (Key k : {Key::Space, Key::W, Key::H, Key::Up, Key::Right, Key::Right}) {
-    host::InputEvent press;
-    press.kind = host::InputEvent::kKey;
-    press.key = k;
-    form.Window()->PostEvent(press);
+    form.Window()->PostEvent(Press(k));
   }
   form.RunIteration();
   EXPECT_TRUE(host::ClockPaused());
@@ -144,6 +156,43 @@ TEST(Controls, WindowKeysTakeOneStepPerFrame) {
   form.RunIteration();
   EXPECT_EQ(GetTickCount(), 120);
   form.Shutdown();
+}
+
+// The window's events as the frame reads them between two iterations: what
+// ends the run, what a held key repeats, and what the controls ignore.
+TEST(Controls, WindowEventsInTheFramesTerms) {
+  using E = host::InputEvent;
+  struct Case {
+    const char* name;
+    std::vector<E> events;
+    bool running, paused, wireframe;
+    int32_t tick;  // after the iteration that takes them
+  };
+  const Case cases[] = {
+      {"close button", {Event(E::kQuit)}, false, false, false, 80},
+      {"click", {Event(E::kButtonDown, E::kLeft)}, false, false, false, 80},
+      {"right click", {Event(E::kButtonDown, E::kRight)}, false, false, false, 80},
+      {"escape", {Press(Key::Escape)}, false, false, false, 80},
+      {"held toggles do not repeat", {Press(Key::Space), Press(Key::Space, true), Press(Key::W), Press(Key::W, true)},
+       true, true, true, 40},
+      {"held steps do", {Press(Key::Space), Press(Key::Right, true)}, true, true, false, 80},
+      {"not controls",
+       {Press(Key::F), Press(Key::Z), Event(E::kButtonUp, E::kLeft), Event(E::kMotion), Event(E::kWheel),
+        Event(E::kResized)},
+       true, false, false, 80},
+  };
+  for (const Case& c : cases) {
+    CubeTween form(SteppedHeadless("test", 40));
+    ASSERT_TRUE(form.Start()) << form.FailureReason();
+    form.RunIteration();
+    for (const E& e : c.events) form.Window()->PostEvent(e);
+    form.RunIteration();
+    EXPECT_EQ(form.Running != False, c.running) << c.name;
+    EXPECT_EQ(host::ClockPaused(), c.paused) << c.name;
+    EXPECT_EQ(form.Wireframe(), c.wireframe) << c.name;
+    EXPECT_EQ(GetTickCount(), c.tick) << c.name;
+    form.Shutdown();
+  }
 }
 
 }  // namespace
