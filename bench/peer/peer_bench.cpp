@@ -107,15 +107,17 @@ ReportRow RunScene(const SceneEntry& entry, const Options& o, int* oursThreads) 
   return row;
 }
 
-std::vector<std::string> Notes(GlReference* gl, const Options& o) {
+// `oursThreads` 0: not known (the sweep reports it per limit).
+std::vector<std::string> Notes(GlReference* gl, const Options& o, int oursThreads) {
   const int threads = CountThreadsNamed("llvmpipe");
   const char* env = std::getenv("LP_NUM_THREADS");
   std::vector<std::string> notes;
   notes.push_back("machine: " + std::to_string(std::thread::hardware_concurrency()) + " logical processors");
   const char* ours = std::getenv("MC_THREADS");
-  notes.push_back("ours: the software device, " +
+  const std::string oursCount = oursThreads > 0 ? std::to_string(oursThreads) + " threads, " : std::string();
+  notes.push_back("ours: the software device, " + oursCount +
                   (ours ? std::string("MC_THREADS=") + ours + " from the environment"
-                        : std::string("its default thread count")));
+                        : std::string("its default: the CPUs the process may use")));
   const std::string count = o.limits ? std::string("its thread count for each limit (in the table)")
                              : (threads >= 0 ? std::to_string(threads) : std::string("an unknown number of")) +
                                    " rasteriser threads";
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
     // children make theirs.
     std::string glError;
     if (!gl.Init(16, 16, &glError)) return std::fprintf(stderr, "peer_bench: %s\n", glError.c_str()), 1;
-    return RunLimitSweep(options.seconds, options.markdown, Notes(&gl, options));
+    return RunLimitSweep(options.seconds, options.markdown, Notes(&gl, options, 0));
   }
   std::string error;
   if (!gl.Init(640, 480, &error)) {
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
   if (options.child)
     PrintChildRows(stdout, rows, oursThreads, CountThreadsNamed("llvmpipe"));
   else
-    PrintReport(rows, Notes(&gl, options), options.markdown);
+    PrintReport(rows, Notes(&gl, options, oursThreads), options.markdown);
   if (!temporary.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(temporary, ec);
