@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/device/cpu_limit.h"
 #include "platform/device/worker_pool.h"
 #include "tests/device/device_fixture.h"
 
@@ -229,7 +230,9 @@ TEST(Threads, CountSetting) {
     if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &two), ++kept;
   ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
   EXPECT_EQ(f.device->SetThreadCount(0), D3D_OK);
-  EXPECT_EQ(f.device->GetThreadCount(), UINT(CPU_COUNT(&two)));
+  // A control group's quota may lower it further.
+  EXPECT_EQ(f.device->GetThreadCount(), UINT(std::min(CPU_COUNT(&two), AvailableCpus())));
+  EXPECT_GE(f.device->GetThreadCount(), 1u);
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
