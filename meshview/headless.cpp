@@ -5,21 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "meshview/report.h"
 #include "meshview/viewer.h"
 #include "platform/host/system.h"
 #include "platform/host/window.h"
 #include "platform/util/printable.h"
 
 namespace {
-
-int Fail(const std::string& file, const std::string& why) {
-  std::fprintf(stderr, "meshview: %s: %s\n", Printable(file).c_str(), Printable(why).c_str());
-  return 1;
-}
-
-void Warn(const std::string& file, const std::vector<std::string>& warnings) {
-  for (const std::string& w : warnings) std::fprintf(stderr, "meshview: %s: warning: %s\n", Printable(file).c_str(), Printable(w).c_str());
-}
 
 std::unique_ptr<host::Window> OffscreenWindow(int width, int height) {
   host::WindowConfig config;
@@ -41,7 +33,7 @@ int RunOne(const ViewOptions& o) {
   const std::string& file = o.files[0];
   ViewModel model;
   std::string reason;
-  if (!LoadViewModel(file, &model, &reason)) return Fail(file, reason);
+  if (!LoadViewModel(file, &model, &reason)) return ReportFailure(file, reason);
   const int set = ChooseSet(o, model);
   if (set == -2) {
     std::fprintf(stderr, "meshview: %s: no animation set '%s' (the file has %zu)\n", Printable(file).c_str(),
@@ -50,9 +42,9 @@ int RunOne(const ViewOptions& o) {
   }
   std::unique_ptr<host::Window> window = OffscreenWindow(o.width, o.height);
   Viewer viewer(model);
-  if (!viewer.Start(window->Handle(), o.width, o.height, false, &reason)) return Fail(file, reason);
-  Warn(file, model.warnings);
-  Warn(file, viewer.Warnings());
+  if (!viewer.Start(window->Handle(), o.width, o.height, false, &reason)) return ReportFailure(file, reason);
+  ReportWarnings(file, model.warnings);
+  ReportWarnings(file, viewer.Warnings());
   ViewCamera camera;
   camera.Frame(model.box);
   ViewState state;
@@ -60,7 +52,7 @@ int RunOne(const ViewOptions& o) {
   if (o.frames >= 0) {
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
-    if (ec) return Fail(o.out, "cannot create the folder: " + ec.message());
+    if (ec) return ReportFailure(o.out, "cannot create the folder: " + ec.message());
   }
   const int64_t frames = o.frames >= 0 ? o.frames : 1;
   for (int64_t i = 0; i < frames; ++i) {
@@ -70,7 +62,7 @@ int RunOne(const ViewOptions& o) {
     std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(i));
     const std::string path = o.frames >= 0 ? o.out + name : o.out;
     if (!host::WritePng(path.c_str(), window->Surface(), window->SurfaceWidth(), window->SurfaceHeight(), &reason))
-      return Fail(path, reason);
+      return ReportFailure(path, reason);
   }
   return 0;
 }
@@ -91,15 +83,15 @@ int RunSheet(const ViewOptions& o) {
     ViewModel model;
     std::string reason;
     if (!LoadViewModel(file, &model, &reason)) {
-      status = Fail(file, reason);
+      status = ReportFailure(file, reason);
       continue;
     }
     Viewer viewer(model);
     if (!viewer.Start(window->Handle(), cellW, cellH, true, &reason)) {
-      status = Fail(file, reason);
+      status = ReportFailure(file, reason);
       continue;
     }
-    Warn(file, model.warnings);
+    ReportWarnings(file, model.warnings);
     viewer.SetCaption(model.fileName);
     ViewCamera camera;
     camera.Frame(model.box);
@@ -109,7 +101,7 @@ int RunSheet(const ViewOptions& o) {
       std::copy_n(window->Surface() + size_t(y) * cellW, cellW, &sheet[size_t(y0 + y) * columns * cellW + x0]);
   }
   std::string error;
-  if (!host::WritePng(o.out.c_str(), sheet.data(), columns * cellW, rows * cellH, &error)) return Fail(o.out, error);
+  if (!host::WritePng(o.out.c_str(), sheet.data(), columns * cellW, rows * cellH, &error)) return ReportFailure(o.out, error);
   return status;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "meshview/report.h"
 #include "meshview/viewer.h"
 #include "platform/host/clock.h"
 #include "platform/host/window.h"
@@ -68,11 +69,6 @@ void Advance(ViewState* state, const ViewModel& model, double elapsedMs) {
   if (length > 0) state->timeMs = std::fmod(state->timeMs, length);
 }
 
-void Warn(const std::string& file, const std::vector<std::string>& warnings) {
-  for (const std::string& w : warnings)
-    std::fprintf(stderr, "meshview: %s: warning: %s\n", Printable(file).c_str(), Printable(w).c_str());
-}
-
 std::unique_ptr<host::Window> OpenWindow(const ViewOptions& o, const ViewModel& model, std::string* reason) {
   host::WindowConfig config;
   config.title = "Meshcraft meshview: " + model.fileName;
@@ -118,10 +114,9 @@ int RunWindow(const ViewOptions& o) {
   ViewModel model;
   std::string reason;
   if (!LoadViewModel(file, &model, &reason)) {
-    std::fprintf(stderr, "meshview: %s: %s\n", Printable(file).c_str(), Printable(reason).c_str());
-    return 1;
+    return ReportFailure(file, reason);
   }
-  Warn(file, model.warnings);
+  ReportWarnings(file, model.warnings);
   std::unique_ptr<host::Window> window = OpenWindow(o, model, &reason);
   if (!window) {
     std::fprintf(stderr, "meshview: cannot open a window: %s\n", reason.c_str());
@@ -130,10 +125,9 @@ int RunWindow(const ViewOptions& o) {
   window->Show();
   Viewer viewer(model);
   if (!viewer.Start(window->Handle(), o.width, o.height, true, &reason)) {
-    std::fprintf(stderr, "meshview: %s: %s\n", Printable(file).c_str(), Printable(reason).c_str());
-    return 1;
+    return ReportFailure(file, reason);
   }
-  Warn(file, viewer.Warnings());
+  ReportWarnings(file, viewer.Warnings());
   ViewCamera camera;
   camera.Frame(model.box);
   ViewState state;
