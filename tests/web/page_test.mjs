@@ -8,6 +8,10 @@
 //     title "frames=N crc=XXXXXXXX" equals the native run's line, so the last
 //     frames are the same to the bit. Dialogs are accepted (and must be the
 //     program's start-up box, if it has one).
+//   node page_test.mjs --site DIR --program NAME --input [--shot FILE]
+//     runs the page on a stepped clock and works it as a user would: Space
+//     stops the picture, W changes it, and a click on the canvas ends the
+//     program long before its last frame.
 //   node page_test.mjs --site DIR --index --shot FILE
 //     loads the index page; passes when every picture and link on it loads.
 // Exit status: 0 passed, 1 failed, 2 bad usage, 77 skipped (no browser, or
@@ -26,10 +30,11 @@ const opt = (name, fallback = null) => {
 const site = opt('--site');
 const program = opt('--program');
 const index = argv.includes('--index');
+const input = argv.includes('--input');
 const browserPath = process.env.MC_BROWSER || '/usr/bin/chromium-headless-shell';
 const timeoutMs = Number(process.env.MC_PAGE_TIMEOUT_MS || 60000);
-if (!site || (!program && !index)) {
-  console.error('usage: page_test.mjs --site DIR (--program NAME --native BIN [--step MS] [--frames N] [--threads K] | --index) [--shot FILE]');
+if (!site || (!program && !index) || (!input && program && !opt('--native'))) {
+  console.error('usage: page_test.mjs --site DIR (--program NAME --native BIN [--step MS] [--frames N] [--threads K] | --program NAME --input | --index) [--shot FILE]');
   process.exit(2);
 }
 if (!existsSync(browserPath)) {
@@ -117,6 +122,7 @@ async function openPage(browser, url, onDialog) {
   await send('Page.enable');
   await send('Runtime.enable');
   await send('Page.navigate', { url });
+  const input = (method, params) => send(method, params);
   const evaluate = async (expression) =>
     (await send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true })).result.value;
   const screenshot = async (file) => {
@@ -124,7 +130,7 @@ async function openPage(browser, url, onDialog) {
     const { data } = await send('Page.captureScreenshot', { format: 'png' });
     writeFileSync(file, Buffer.from(data, 'base64'));
   };
-  return { evaluate, screenshot };
+  return { evaluate, screenshot, input };
 }
 
 async function waitFor(check, what) {
@@ -170,6 +176,41 @@ async function checkProgram(browser, address) {
   return `PASS: ${program} ${query}: ${title}${dialogs.length ? `; dialog "${dialogs[0].split('\n')[0]}"` : ''}`;
 }
 
+// The canvas outside the overlay's corner (frames per second, "Paused", the
+// key list), as one checksum.
+const kPicture = `(() => {
+  const c = document.getElementById('canvas');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let h = 0;
+  for (let y = 0; y < c.height; ++y)
+    for (let x = y < 190 ? 320 : 0; x < c.width; ++x) h = (Math.imul(h, 31) + d[(y * c.width + x) * 4 + 1]) | 0;
+  return String(h);
+})()`;
+
+async function checkInput(browser, address) {
+  const last = 100000;
+  const page = await openPage(browser, `${address}${program}.html?step=40&frames=${last}`, () => {});
+  await waitFor(() => page.evaluate("/running/.test(document.getElementById('status').textContent)"), 'starting');
+  const later = async () => { await new Promise((r) => setTimeout(r, 400)); return page.evaluate(kPicture); };
+  const key = (key, code, vk) => page.input('Input.dispatchKeyEvent', { type: 'keyDown', key, code, windowsVirtualKeyCode: vk, text: key })
+    .then(() => page.input('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: vk }));
+  const turning = await later();
+  if ((await later()) === turning) return 'FAIL: the picture does not move before Space';
+  await key(' ', 'Space', 32);
+  const paused = await later();
+  if ((await later()) !== paused) return 'FAIL: Space did not stop the picture';
+  await key('w', 'KeyW', 87);
+  if ((await later()) === paused) return 'FAIL: W did not change the picture';
+  const box = await page.evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await page.input('Input.dispatchMouseEvent', { type, x: box[0], y: box[1], button: 'left', clickCount: 1 });
+  const title = await waitFor(() => page.evaluate('/^(frames|error)/.test(document.title) && document.title'), 'the end after the click');
+  await page.screenshot(opt('--shot'));
+  const frames = Number((/^frames=(\d+)/.exec(title) || [])[1]);
+  if (!(frames < last)) return `FAIL: the click did not end the program ("${title}")`;
+  return `PASS: ${program}: Space stops the picture, W changes it, a click ends it (${title})`;
+}
+
 async function checkIndex(browser, address) {
   const page = await openPage(browser, `${address}index.html`, () => {});
   await waitFor(() => page.evaluate("document.readyState === 'complete'"), 'loading the index');
@@ -188,7 +229,8 @@ async function checkIndex(browser, address) {
 try {
   const address = await startServer();
   const browser = startBrowser();
-  const verdict = index ? await checkIndex(browser, address) : await checkProgram(browser, address);
+  const verdict = index ? await checkIndex(browser, address)
+                : input ? await checkInput(browser, address) : await checkProgram(browser, address);
   finish(verdict.startsWith('PASS') ? 0 : 1, verdict);
 } catch (e) {
   finish(1, `FAIL: ${e.message}`);
