@@ -178,6 +178,8 @@ TEST(DecodeImage, BadDataFailsWithAReason) {
   const Bytes truncatedPng(png.begin(), png.end() - 20);
   Bytes hugeBmp = EncodeBmp24(1, 1, {0});
   hugeBmp[18] = 0x00, hugeBmp[19] = 0x00, hugeBmp[20] = 0x01;  // width 65536
+  Bytes hollowTga = EncodeTga32(1, 1, {0}, true);  // then 6168 x 6168 in 22 bytes: 152 MB of pixels
+  hollowTga[12] = hollowTga[14] = 0x18, hollowTga[13] = hollowTga[15] = 0x18;
   const Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', 0, 1, 2, 3};
   const struct { const char* name; Bytes file; const char* reasonMentions; } cases[] = {
       {"empty", {}, "no image data"},
@@ -188,6 +190,7 @@ TEST(DecodeImage, BadDataFailsWithAReason) {
       {"png larger than its bytes hold", PngHeaderOnly(8000, 8000), "8000x8000 needs more than its"},
       {"png header only", PngHeaderOnly(4, 4), ""},
       {"bmp too wide", hugeBmp, ""},
+      {"tga larger than its bytes hold", hollowTga, "6168x6168 needs more than its"},
   };
   for (const auto& c : cases) {
     Image image;
