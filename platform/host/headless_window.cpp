@@ -15,12 +15,6 @@ class HeadlessWindow final : public Window {
   }
   void Show() override {}
   void Close() override {}
-  void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override {
-    CopyToSurface(pixels, width, height, pitch);
-  }
-  void PresentFrame32(const uint32_t* pixels, int width, int height, int pitch) override {
-    CopyToSurface32(pixels, width, height, pitch);
-  }
 };
 
 }  // namespace

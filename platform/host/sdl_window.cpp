@@ -18,15 +18,12 @@ class SdlWindow final : public Window {
   void Show() override;
   void Close() override;
   void ClientSize(int* width, int* height) const override;
-  void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override;
-  void PresentFrame32(const uint32_t* pixels, int width, int height, int pitch) override;
-  void EndFrame() override { ShowSurface(); }
 
  private:
   bool PollEvent(InputEvent* event) override;
   bool MakeRenderer(std::string* error);
   bool MakeTexture(int width, int height);
-  void ShowSurface();
+  void ShowSurface() override;
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -159,16 +156,6 @@ void SdlWindow::ClientSize(int* width, int* height) const {
   *width = configWidth_;
   *height = configHeight_;
   if (window_) SDL_GetWindowSize(window_, width, height);
-}
-
-void SdlWindow::PresentFrame(const uint16_t* pixels, int width, int height, int pitch) {
-  CopyToSurface(pixels, width, height, pitch);
-  ShowSurface();
-}
-
-void SdlWindow::PresentFrame32(const uint32_t* pixels, int width, int height, int pitch) {
-  CopyToSurface32(pixels, width, height, pitch);
-  ShowSurface();
 }
 
 void SdlWindow::ShowSurface() {

@@ -24,20 +24,11 @@ class CanvasWindow final : public Window {
 
   void Show() override;
   void Close() override;
-  void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override {
-    CopyToSurface(pixels, width, height, pitch);
-    ShowSurface();
-  }
-  void PresentFrame32(const uint32_t* pixels, int width, int height, int pitch) override {
-    CopyToSurface32(pixels, width, height, pitch);
-    ShowSurface();
-  }
-  void EndFrame() override { ShowSurface(); }
 
  private:
   static EM_BOOL OnButton(int type, const EmscriptenMouseEvent* event, void* self);
   static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* event, void* self);
-  void ShowSurface();
+  void ShowSurface() override;
 
   bool listening_ = false;
   std::vector<uint32_t> rgba_;  // the surface as the canvas takes it: R, G, B, A bytes

@@ -60,10 +60,20 @@ class Window : public PresentTarget {
     *height = configHeight_;
   }
 
-  // Frames in parts, from the device's threads: the surface is sized in
-  // BeginFrame, each part widened into it, and EndFrame shows it.
+  // Every frame lands in the surface, which the host then shows. Frames in
+  // parts, from the device's threads: the surface is sized in BeginFrame,
+  // each part widened into it, and EndFrame shows it.
+  void PresentFrame(const uint16_t* pixels, int width, int height, int pitch) override {
+    CopyToSurface(pixels, width, height, pitch);
+    ShowSurface();
+  }
+  void PresentFrame32(const uint32_t* pixels, int width, int height, int pitch) override {
+    CopyToSurface32(pixels, width, height, pitch);
+    ShowSurface();
+  }
   bool BeginFrame(int width, int height) override;
   void PresentRows(const uint16_t* rows, int width, int first, int count, int pitch) override;
+  void EndFrame() override { ShowSurface(); }
 
   HWND Handle() { return this; }
   // The last presented frame, 0x00RRGGBB per pixel, width * height.
@@ -80,6 +90,8 @@ class Window : public PresentTarget {
   void CopyToSurface32(const uint32_t* pixels, int width, int height, int pitch);
   // False (and the surface left alone) for a size no frame can have.
   bool SizeSurface(int width, int height);
+  // Puts the surface on the display; nothing without one.
+  virtual void ShowSurface() {}
   // The host's own next event, for NextEvent; false when none is pending.
   virtual bool PollEvent(InputEvent* /*event*/) { return false; }
   std::vector<uint32_t> surface_;
