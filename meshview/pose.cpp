@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/util/xfile/x_matrix.h"
+
 namespace {
 
 // The key interval around `tick`: keys i and i + 1 with blend f, or one key (f = 0).
@@ -66,19 +68,6 @@ bool Finite(const double* m) {
 }
 
 }  // namespace
-
-void IdentityMatrix(double* m) {
-  std::memset(m, 0, 16 * sizeof(double));
-  m[0] = m[5] = m[10] = m[15] = 1.0;
-}
-
-void MultiplyMatrices(const double* a, const double* b, double* out) {
-  double r[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
-  std::memcpy(out, r, sizeof r);
-}
 
 ScenePose::ScenePose(const XScene& scene)
     : scene_(scene), frames_(scene.frames.size()), local_(frames_ * 16), combined_(frames_ * 16) {

@@ -43,6 +43,3 @@ class ScenePose {
   std::vector<double> local_, combined_;  // 16 per frame
 };
 
-// Row-vector helpers shared with the skinning.
-void MultiplyMatrices(const double* a, const double* b, double* out);  // out = a * b
-void IdentityMatrix(double* m);

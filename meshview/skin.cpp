@@ -8,25 +8,14 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/util/xfile/x_matrix.h"
+
 namespace {
 
 // A palette matrix as seven rows of four floats: the 3x3 and the
 // translation (rows 0-3), then the normal matrix (rows 4-6); the fourth
 // float of each row is zero, so a whole row is one SSE register.
 constexpr int kPaletteFloats = 28;
-
-// The cofactor matrix of the upper 3x3, signed by the determinant.
-void NormalRows(const double* w, float* out) {  // rows of 4, as in the palette
-  auto a = [w](int i, int j) { return w[i * 4 + j]; };
-  double m[9];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      m[i * 3 + j] = a(i1, j1) * a(i2, j2) - a(i1, j2) * a(i2, j1);
-    }
-  const double det = a(0, 0) * m[0] + a(0, 1) * m[1] + a(0, 2) * m[2];
-  for (int k = 0; k < 9; ++k) out[k / 3 * 4 + k % 3] = float(det < 0 ? -m[k] : m[k]);
-}
 
 struct SkinJob {
   const MeshSkin* skin;
@@ -133,7 +122,9 @@ void MeshSkin::BuildPalette(const ScenePose& pose) {
     float* out = &palette_[i * kPaletteFloats];
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 3; ++c) out[r * 4 + c] = float(m[r * 4 + c]);
-    NormalRows(m, out + 16);
+    double normal[9];
+    NormalMatrix(m, normal);
+    for (int k = 0; k < 9; ++k) out[16 + k / 3 * 4 + k % 3] = float(normal[k]);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/util/xfile/x_merge.h"
 
 #include "platform/device/fvf.h"
+#include "platform/util/xfile/x_matrix.h"
 
 #include <cmath>
 #include <cstring>
@@ -78,20 +79,6 @@ template <class T>
 void Release(std::vector<T>* v, MemoryBudget& budget) {
   budget.Give(uint64_t(v->capacity()) * sizeof(T));
   std::vector<T>().swap(*v);
-}
-
-// The cofactor matrix of the upper 3x3, signed by the determinant: the
-// inverse transpose up to a positive scale, defined even when singular.
-void NormalMatrix(const double* w, double* m) {
-  auto a = [w](int i, int j) { return w[i * 4 + j]; };
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      m[i * 3 + j] = a(i1, j1) * a(i2, j2) - a(i1, j2) * a(i2, j1);
-    }
-  const double det = a(0, 0) * m[0] + a(0, 1) * m[1] + a(0, 2) * m[2];
-  if (det < 0)
-    for (int k = 0; k < 9; ++k) m[k] = -m[k];
 }
 
 void PutFloats(uint8_t* dst, const float* v, size_t n) { std::memcpy(dst, v, n * sizeof(float)); }

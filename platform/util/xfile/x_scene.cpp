@@ -3,23 +3,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/util/xfile/x_matrix.h"
 #include "platform/util/xfile/x_values.h"
 
 namespace {
-
-void Identity(double* m) {
-  std::memset(m, 0, 16 * sizeof(double));
-  m[0] = m[5] = m[10] = m[15] = 1.0;
-}
-
-void Multiply(const double* a, const double* b, double* out) {
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      double s = 0;
-      for (int k = 0; k < 4; ++k) s += a[i * 4 + k] * b[k * 4 + j];
-      out[i * 4 + j] = s;
-    }
-}
 
 // What one entry of a name index costs: the node, its hash bucket, the name.
 constexpr uint64_t kIndexEntryBytes = 64;
@@ -76,7 +63,7 @@ bool SceneWalker::IndexNames() {
 bool SceneWalker::Run() {
   if (!IndexNames()) return false;
   double identity[16];
-  Identity(identity);
+  IdentityMatrix(identity);
   for (uint32_t root : tree_.roots) {
     const XNode& n = tree_.nodes[root];
     if (n.kind == XKind::kFrame && !Frame(n, identity, -1)) return false;
@@ -88,14 +75,14 @@ bool SceneWalker::Run() {
 // Recursion depth is bounded by the tree's nesting limit.
 bool SceneWalker::Frame(const XNode& frame, const double* parentWorld, int32_t parent) {
   double local[16], world[16];
-  Identity(local);
+  IdentityMatrix(local);
   for (const XChild& c : frame.children) {
     if (c.node < 0 || tree_.nodes[size_t(c.node)].kind != XKind::kFrameTransformMatrix) continue;
     XValueReader r(lex_, tree_.nodes[size_t(c.node)], reason_);
     if (!r.Numbers(local, 16)) return false;
     break;
   }
-  Multiply(local, parentWorld, world);
+  MultiplyMatrices(local, parentWorld, world);
   int32_t self = -1;
   if (frames_) {  // one record per Frame object: frames are never named by reference
     if (!budget_.Grow(frames_, 1) || (frame.name.size() >= 16 && !budget_.Take(frame.name.size() + 1))) {
