@@ -39,7 +39,6 @@ constexpr size_t kIndexJob = 8192;
 // The work that pays for waking one more thread, about 50 us of it each.
 constexpr uint32_t kVerticesPerThread = 2048;
 constexpr size_t kIndicesPerThread = 32768;
-constexpr size_t kTrianglesPerThread = 1024;
 
 int Width(size_t work, size_t perThread) { return int(std::min<size_t>(1 + work / perThread, 1 << 16)); }
 constexpr size_t kMinTriangleJob = 256, kMaxTriangleJob = 8192;
