@@ -68,8 +68,7 @@ bool ParseKeys(const char* text, std::vector<host::Key>* out) {
   for (size_t begin = 0;;) {
     const size_t comma = list.find(',', begin);
     host::Key key;
-    if (!KeyFromName(list.substr(begin, comma == std::string_view::npos ? comma : comma - begin), &key))
-      return false;
+    if (!KeyFromName(list.substr(begin, comma == std::string_view::npos ? comma : comma - begin), &key)) return false;
     out->push_back(key);
     if (comma == std::string_view::npos) return true;
     begin = comma + 1;

@@ -101,7 +101,8 @@ int RunSheet(const ViewOptions& o) {
       std::copy_n(window->Surface() + size_t(y) * cellW, cellW, &sheet[size_t(y0 + y) * columns * cellW + x0]);
   }
   std::string error;
-  if (!host::WritePng(o.out.c_str(), sheet.data(), columns * cellW, rows * cellH, &error)) return ReportFailure(o.out, error);
+  if (!host::WritePng(o.out.c_str(), sheet.data(), columns * cellW, rows * cellH, &error))
+    return ReportFailure(o.out, error);
   return status;
 }
 

@@ -42,4 +42,3 @@ class ScenePose {
   size_t frames_;
   std::vector<double> local_, combined_;  // 16 per frame
 };
-

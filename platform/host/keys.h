@@ -4,10 +4,12 @@
 
 namespace host {
 
+// clang-format off
 enum class Key : unsigned char {
   None, Space, Escape, Left, Right, Up, Down,
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
 };
+// clang-format on
 
 // 'a'..'z' or 'A'..'Z' to its key; Key::None for any other character.
 constexpr Key LetterKey(char c) {
