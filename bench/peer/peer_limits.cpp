@@ -37,7 +37,10 @@ std::vector<int> AllowedCpus() {
 void PinTo(const std::vector<int>& allowed, int count) {
   cpu_set_t set;
   CPU_ZERO(&set);
-  for (int i = 0; i < count && i < int(allowed.size()); ++i) CPU_SET(allowed[size_t(i)], &set);
+  // The last CPUs: on a shared machine the first ones are where other work
+  // is pinned most often (taskset -c 0,1).
+  const int n = int(allowed.size());
+  for (int i = 0; i < count && i < n; ++i) CPU_SET(allowed[size_t(n - 1 - i)], &set);
   sched_setaffinity(0, sizeof set, &set);
 }
 
@@ -226,7 +229,7 @@ int RunLimitSweep(double secondsPerSide, bool markdown, const std::vector<std::s
   PrintTable(results, all, markdown);
   std::printf("\n");
   for (const std::string& note : notes) std::printf("- %s\n", note.c_str());
-  std::printf("- each limit runs in its own process, pinned to the first N of the %d CPUs this one may use; "
+  std::printf("- each limit runs in its own process, pinned to the last N of the %d CPUs this one may use; "
               "busy: as many spinning processes as the limit's CPUs, pinned to them\n",
               all);
   std::printf("- CPU time: user + system of the whole process over each side's slices; 60 Hz: ours alone, "
