@@ -69,14 +69,19 @@ class WorkerPool {
   void Run(int jobs, Fn&& fn, int width = INT_MAX, RunBudget* budget = nullptr) {
     if (jobs <= 0) return;
     int threads = std::min({width, jobs, Threads()});
-    if (budget && threads > 1) threads = budget->Allow(threads);
-    if (threads <= 1 || !Enter()) {
-      for (int i = 0; i < jobs; ++i) fn(i);
-      return;
+    // The budget is read and taught only by the thread that holds the pool.
+    if (threads > 1 && Enter()) {
+      if (budget) threads = budget->Allow(threads);
+      if (threads > 1) {
+        const int callerJobs =
+            RunErased(jobs, threads - 1, [](void* context, int job) { (*static_cast<Fn*>(context))(job); }, &fn);
+        if (budget) budget->Learn(threads, jobs, callerJobs);
+        Leave();
+        return;
+      }
+      Leave();
     }
-    const int callerJobs = RunErased(jobs, threads - 1, [](void* context, int job) { (*static_cast<Fn*>(context))(job); }, &fn);
-    Leave();
-    if (budget) budget->Learn(threads, jobs, callerJobs);
+    for (int i = 0; i < jobs; ++i) fn(i);
   }
 
   // Runs come in bursts (a frame's draws, then its tiles): after a run the
