@@ -16,11 +16,11 @@
 //     loads the index page; passes when every picture and link on it loads.
 // Exit status: 0 passed, 1 failed, 2 bad usage, 77 skipped (no browser, or
 // no pages built unless MC_WEB_REQUIRED=1).
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { browserPath, cleanUp, openPage, startBrowser, startServer, waitFor as waitUntil } from './browser.mjs';
 
 const argv = process.argv.slice(2);
 const opt = (name, fallback = null) => {
@@ -31,7 +31,6 @@ const site = opt('--site');
 const program = opt('--program');
 const index = argv.includes('--index');
 const input = argv.includes('--input');
-const browserPath = process.env.MC_BROWSER || '/usr/bin/chromium-headless-shell';
 const timeoutMs = Number(process.env.MC_PAGE_TIMEOUT_MS || 60000);
 if (!site || (!program && !index) || (!input && program && !opt('--native'))) {
   console.error('usage: page_test.mjs --site DIR (--program NAME --native BIN [--step MS] [--frames N] [--threads K] | --program NAME --input | --index) [--shot FILE]');
@@ -47,101 +46,13 @@ if (!existsSync(join(site, 'index.html'))) {
   process.exit(required ? 1 : 77);
 }
 
-const cleanups = [];
 const finish = (code, text) => {
   console.log(text);
-  for (const c of cleanups.reverse()) { try { c(); } catch { /* already gone */ } }
+  cleanUp();
   process.exit(code);
 };
+const waitFor = (check, what) => waitUntil(check, what, timeoutMs);
 setTimeout(() => finish(1, `FAIL: no result within ${timeoutMs} ms`), timeoutMs + 15000).unref();
-
-// ---- the server -----------------------------------------------------------
-function startServer() {
-  const serve = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'web', 'serve.mjs');
-  const server = spawn(process.execPath, [serve, '--root', site, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  cleanups.push(() => server.kill());
-  return new Promise((resolveAddress, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      const m = /at (http:\/\/127\.0\.0\.1:\d+\/)/.exec(text);
-      if (m) resolveAddress(m[1]);
-    });
-    server.on('exit', () => reject(new Error('the server stopped')));
-  });
-}
-
-// ---- the browser, over --remote-debugging-pipe -----------------------------
-function startBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), 'mc-browser-'));
-  const args = ['--remote-debugging-pipe', `--user-data-dir=${profile}`, '--window-size=800,700',
-                '--no-first-run', '--disable-gpu', '--mute-audio', 'about:blank'];
-  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');  // root has no sandbox
-  const browser = spawn(browserPath, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
-  cleanups.push(() => rmSync(profile, { recursive: true, force: true }));
-  cleanups.push(() => browser.kill('SIGKILL'));
-  let errors = '';
-  browser.stderr.on('data', (c) => { errors = (errors + c).slice(-4000); });
-  browser.on('exit', (code) => finish(1, `FAIL: the browser exited (${code}): ${errors}`));
-  const toBrowser = browser.stdio[3], fromBrowser = browser.stdio[4];
-  let nextId = 1, buffered = '';
-  const pending = new Map(), listeners = [];
-  fromBrowser.on('data', (chunk) => {
-    buffered += chunk;
-    let end;
-    while ((end = buffered.indexOf('\0')) >= 0) {
-      const message = JSON.parse(buffered.slice(0, end));
-      buffered = buffered.slice(end + 1);
-      if (message.id && pending.has(message.id)) {
-        const { resolve, reject } = pending.get(message.id);
-        pending.delete(message.id);
-        if (message.error) reject(new Error(message.error.message));
-        else resolve(message.result);
-      } else {
-        for (const listen of listeners) listen(message);
-      }
-    }
-  });
-  const send = (method, params = {}, sessionId) => new Promise((resolve, reject) => {
-    const id = nextId++;
-    pending.set(id, { resolve, reject });
-    toBrowser.write(JSON.stringify({ id, method, params, ...(sessionId ? { sessionId } : {}) }) + '\0');
-  });
-  return { send, listen: (f) => listeners.push(f) };
-}
-
-async function openPage(browser, url, onDialog) {
-  const { targetId } = await browser.send('Target.createTarget', { url: 'about:blank' });
-  const { sessionId } = await browser.send('Target.attachToTarget', { targetId, flatten: true });
-  const send = (method, params) => browser.send(method, params, sessionId);
-  browser.listen((m) => {
-    if (m.sessionId !== sessionId || m.method !== 'Page.javascriptDialogOpening') return;
-    onDialog(m.params.message);
-    send('Page.handleJavaScriptDialog', { accept: true }).catch(() => {});
-  });
-  await send('Page.enable');
-  await send('Runtime.enable');
-  await send('Page.navigate', { url });
-  const input = (method, params) => send(method, params);
-  const evaluate = async (expression) =>
-    (await send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true })).result.value;
-  const screenshot = async (file) => {
-    if (!file) return;
-    const { data } = await send('Page.captureScreenshot', { format: 'png' });
-    writeFileSync(file, Buffer.from(data, 'base64'));
-  };
-  return { evaluate, screenshot, input };
-}
-
-async function waitFor(check, what) {
-  const start = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() - start > timeoutMs) throw new Error(`${what} did not happen within ${timeoutMs} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 // ---- the two checks -------------------------------------------------------
 function nativeLine() {
@@ -227,8 +138,8 @@ async function checkIndex(browser, address) {
 }
 
 try {
-  const address = await startServer();
-  const browser = startBrowser();
+  const address = await startServer(site);
+  const browser = startBrowser({ onExit: (code, errors) => finish(1, `FAIL: the browser exited (${code}): ${errors}`) });
   const verdict = index ? await checkIndex(browser, address)
                 : input ? await checkInput(browser, address) : await checkProgram(browser, address);
   finish(verdict.startsWith('PASS') ? 0 : 1, verdict);
