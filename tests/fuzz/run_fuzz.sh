@@ -16,11 +16,15 @@ seconds=${2:-30}
 shift $(( $# < 2 ? $# : 2 ))
 shared=${MC_XFILES_DIR:-$root/../shared/xfiles}
 jobs=${FUZZ_JOBS:-1}
+MC_FUZZ_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
 
-# UBSan halts (-fno-sanitize-recover) in the libraries as in the targets.
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_FUZZ=ON -DMC_TESTS=OFF \
-  -DMC_BENCH=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" ${FUZZ_CMAKE_ARGS:-} >/dev/null
+# A folder already configured for fuzzing (CI's sanitizer build, which runs
+# the tests too) is used as it is; otherwise it is configured here. UBSan
+# halts (-fno-sanitize-recover) in the libraries as in the targets.
+if [ ! -f "$build/fuzz_targets.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMC_FUZZ=ON -DMC_TESTS=OFF \
+    -DMC_BENCH=OFF -DCMAKE_C_FLAGS="$MC_FUZZ_FLAGS" -DCMAKE_CXX_FLAGS="$MC_FUZZ_FLAGS" ${FUZZ_CMAKE_ARGS:-} >/dev/null
+fi
 declare -A seedsOf dictOf maxLenOf
 while read -r name seeds dict maxLen; do
   [ -n "$name" ] || continue
