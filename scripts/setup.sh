@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the programs and the tests need,
-# asking apt only for what is missing (through sudo when not root).
+# asking apt only for what is missing (through sudo when not root). With
+# --web also those of the web pages (scripts/web.sh asks for them).
 set -euo pipefail
 
 packages=(
@@ -12,8 +13,10 @@ packages=(
   clang-format  # the layout in .clang-format
   xvfb xdotool x11-apps x11-utils xfonts-base
   python3-pil  # the window tests read their screenshots with Pillow
-  emscripten node-acorn nodejs chromium-headless-shell  # the web pages: em++, the browser that tests them
 )
+# The web pages: em++ (whose optimiser needs acorn), node for the server and
+# the page tests, the browser that loads them.
+[ "${1:-}" = --web ] && packages+=(emscripten node-acorn nodejs chromium-headless-shell)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 # stops after the build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --web
 "$root/web/build.sh"
 [ "${1:-}" = --build-only ] && exit 0
 exec node "$root/web/serve.mjs" --root "${WEB_BUILD_DIR:-$root/build-web}/site" --port "${PORT:-8000}"
