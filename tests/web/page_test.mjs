@@ -61,6 +61,7 @@ function nativeLine() {
   if (opt('--data')) args.push('--data', opt('--data'));
   const run = spawnSync(opt('--native'), args, { encoding: 'utf8' });
   const line = /^frames=\d+ crc=[0-9A-F]{8}$/m.exec(run.stdout || '');
+  if (run.error) throw new Error(`cannot run ${opt('--native')}: ${run.error.message}`);
   if (run.status !== 0 || !line) throw new Error(`the native run failed (${run.status}): ${run.stderr}`);
   return line[0];
 }
