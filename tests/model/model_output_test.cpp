@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 #include "keyframe_mesh/model/generator_options.h"
 #include "keyframe_mesh/model/image_files.h"
@@ -27,7 +30,9 @@ class TempFolder : public testing::Test {
  protected:
   void SetUp() override {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() / ("model_output_" + std::string(info->name()));
+    // The process id keeps two builds' test runs on one machine apart.
+    folder_ = fs::temp_directory_path() /
+              ("model_output_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
