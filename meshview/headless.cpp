@@ -42,14 +42,14 @@ int RunOne(const ViewOptions& o) {
   }
   std::unique_ptr<host::Window> window = OffscreenWindow(o.width, o.height);
   Viewer viewer(model);
-  if (!viewer.Start(window->Handle(), o.width, o.height, false, &reason)) return ReportFailure(file, reason);
+  if (!viewer.Start(window->Handle(), o.width, o.height, o.overlay, &reason)) return ReportFailure(file, reason);
   ReportWarnings(file, model.warnings);
   ReportWarnings(file, viewer.Warnings());
   ViewCamera camera;
   camera.Frame(model.box);
   ViewState state;
   state.set = set;
-  if (o.frames >= 0) {
+  if (o.frames >= 0 && !o.out.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(o.out, ec);
     if (ec) return ReportFailure(o.out, "cannot create the folder: " + ec.message());
@@ -61,9 +61,11 @@ int RunOne(const ViewOptions& o) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%05lld.png", static_cast<long long>(i));
     const std::string path = o.frames >= 0 ? o.out + name : o.out;
-    if (!host::WritePng(path.c_str(), window->Surface(), window->SurfaceWidth(), window->SurfaceHeight(), &reason))
+    if (!o.out.empty() &&
+        !host::WritePng(path.c_str(), window->Surface(), window->SurfaceWidth(), window->SurfaceHeight(), &reason))
       return ReportFailure(path, reason);
   }
+  if (o.crc) PrintCrc(frames, *window);
   return 0;
 }
 

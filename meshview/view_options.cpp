@@ -9,9 +9,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: meshview FILE.x\n"
+    "usage: meshview FILE.x [--frames N] [--step MS] [--crc]\n"
     "       meshview --headless FILE.x --out PICTURE.png [--size WxH] [--anim NAME|INDEX] [--time MS]\n"
     "       meshview --headless FILE.x --frames N [--step MS] --out DIR [--size WxH] [--anim NAME|INDEX] [--time MS]\n"
+    "           [--overlay] [--crc] (with --crc, --out may be left out)\n"
     "       meshview --headless --out SHEET.png [--size WxH] FILE.x FILE.x ...\n";
 
 int Usage(const char* what, const char* value) {
@@ -58,10 +59,10 @@ int CheckCombination(const ViewOptions& o) {
   if (o.files.empty()) return Usage("no model file given", nullptr);
   if (!o.headless) {
     if (o.files.size() > 1) return Usage("a window shows one file; contact sheets need --headless", nullptr);
-    if (!o.out.empty() || o.frames >= 0) return Usage("--out and --frames need --headless", nullptr);
+    if (!o.out.empty()) return Usage("--out needs --headless", nullptr);
     return -1;
   }
-  if (o.out.empty()) return Usage("--headless needs --out", nullptr);
+  if (o.out.empty() && !(o.crc && o.files.size() == 1)) return Usage("--headless needs --out", nullptr);
   if (o.files.size() > 1 && (o.frames >= 0 || !o.anim.empty()))
     return Usage("a contact sheet shows bind poses: no --frames or --anim", nullptr);
   return -1;
@@ -78,6 +79,12 @@ int ParseViewOptions(int argc, char** argv, ViewOptions* out) {
     if (!std::strcmp(arg, "--help")) {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (!std::strcmp(arg, "--crc")) {
+      o.crc = true;
+      takesValue = false;
+    } else if (!std::strcmp(arg, "--overlay")) {
+      o.overlay = true;
+      takesValue = false;
     } else if (!std::strcmp(arg, "--headless")) {
       o.headless = true;
       takesValue = false;
@@ -94,6 +101,7 @@ int ParseViewOptions(int argc, char** argv, ViewOptions* out) {
       ok = ParseTime(value, &o.timeMs);
     } else if (!std::strcmp(arg, "--step")) {
       ok = ParseTime(value, &o.stepMs) && o.stepMs >= 0;
+      o.stepGiven = true;
     } else if (!std::strcmp(arg, "--frames")) {
       ok = ParseCount(value, &o.frames);
     } else if (arg[0] == '-' && arg[1] == '-') {

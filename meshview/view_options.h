@@ -7,6 +7,12 @@
 //                                                    DIR/frame_00000.png, ...
 //   meshview --headless --out SHEET.png [--size WxH] FILE.x FILE.x ...
 //                                                    a contact sheet, one cell each
+//   --crc      at the end print frames=N crc=XXXXXXXX, the CRC-32 of the last
+//              frame's RGB bytes (headless, --out may then be left out)
+//   --overlay  headless frames carry the window's overlay too
+//   a window takes --frames N (end after N frames) and --step MS (the
+//   animation advances MS a frame instead of by the clock), so a scripted
+//   window run draws the frames a headless run with --overlay draws
 //
 // One picture shows the bind pose unless --anim names a set; frames play
 // --anim (the first set when none is named) from --time, --step apart.
@@ -27,6 +33,9 @@ struct ViewOptions {
   double timeMs = 0;
   int64_t frames = -1;  // -1: one picture
   double stepMs = 40;
+  bool stepGiven = false;
+  bool crc = false;
+  bool overlay = false;
 };
 
 // -1 when the program should run; otherwise the exit status to return at

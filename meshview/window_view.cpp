@@ -8,6 +8,7 @@
 #include "meshview/report.h"
 #include "meshview/viewer.h"
 #include "platform/host/clock.h"
+#include "platform/host/loop.h"
 #include "platform/host/window.h"
 #include "platform/util/printable.h"
 
@@ -79,33 +80,69 @@ std::unique_ptr<host::Window> OpenWindow(const ViewOptions& o, const ViewModel& 
   return host::CreateWindow(config, reason);
 }
 
-// Events, a new device when the window's size changed, the clock, a frame;
-// frames are paced at about 60 a second when no display retrace holds them.
-bool Loop(host::Window& window, Viewer& viewer, ViewModel& model, Controls& controls, std::string* reason) {
-  int32_t last = GetTickCount();
-  auto next = std::chrono::steady_clock::now();
-  while (!controls.quit) {
+// One frame an iteration: events, a new device when the window's size
+// changed, the clock (or --step), a frame. On the desktop frames are paced at
+// about 60 a second when no display retrace holds them; in the browser the
+// page's animation frames pace them.
+class WindowLoop : public host::LoopBody {
+ public:
+  WindowLoop(const ViewOptions& o, host::Window& window, Viewer& viewer, ViewModel& model, Controls& controls)
+      : o_(o), window_(window), viewer_(viewer), model_(model), controls_(controls) {}
+
+  bool Iterate() override {
     host::InputEvent event;
-    while (window.NextEvent(&event)) controls.Handle(event, viewer.Height());
+    while (window_.NextEvent(&event)) controls_.Handle(event, viewer_.Height());
     int width = 0, height = 0;
-    window.ClientSize(&width, &height);
-    if (controls.resized && width > 0 && height > 0 && (width != viewer.Width() || height != viewer.Height()) &&
-        !viewer.Start(window.Handle(), width, height, true, reason))
+    window_.ClientSize(&width, &height);
+    if (controls_.resized && width > 0 && height > 0 && (width != viewer_.Width() || height != viewer_.Height()) &&
+        !viewer_.Start(window_.Handle(), width, height, true, &reason_)) {
+      failed_ = true;
       return false;
-    controls.resized = false;
+    }
+    controls_.resized = false;
     const int32_t now = GetTickCount();
-    Advance(&controls.state, model, double(int32_t(uint32_t(now) - uint32_t(last))));
-    last = now;
-    viewer.Draw(controls.camera, controls.state);
-    next += std::chrono::microseconds(16667);
-    const auto after = std::chrono::steady_clock::now();
-    if (next > after)
-      std::this_thread::sleep_until(next);
-    else
-      next = after;
+    const double clockMs = drawn_ == 0 ? 0.0 : double(int32_t(uint32_t(now) - uint32_t(last_)));
+    Advance(&controls_.state, model_, o_.stepGiven ? (drawn_ == 0 ? 0.0 : o_.stepMs) : clockMs);
+    last_ = now;
+    viewer_.Draw(controls_.camera, controls_.state);
+    ++drawn_;
+    if (o_.frames >= 0 && drawn_ >= o_.frames) return false;
+    Pace();
+    return !controls_.quit;
   }
-  return true;
-}
+
+  void Finish() override {
+    if (!failed_ && o_.crc) PrintCrc(drawn_, window_);
+    window_.Close();
+    if (failed_) std::fprintf(stderr, "meshview: %s\n", Printable(reason_).c_str());
+    status = failed_ ? 1 : 0;
+  }
+
+  int status = 0;
+
+ private:
+  void Pace() {
+#ifndef __EMSCRIPTEN__
+    next_ += std::chrono::microseconds(16667);
+    const auto after = std::chrono::steady_clock::now();
+    if (next_ > after)
+      std::this_thread::sleep_until(next_);
+    else
+      next_ = after;
+#endif
+  }
+
+  const ViewOptions& o_;
+  host::Window& window_;
+  Viewer& viewer_;
+  ViewModel& model_;
+  Controls& controls_;
+  int32_t last_ = 0;
+  int64_t drawn_ = 0;
+  bool failed_ = false;
+  std::string reason_;
+  std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace
 
@@ -134,8 +171,9 @@ int RunWindow(const ViewOptions& o) {
   state.set = model.scene.sets.empty() ? -1 : 0;
   Controls controls{camera, state, model};
   host::UseRealClock();
-  const bool ok = Loop(*window, viewer, model, controls, &reason);
-  window->Close();
-  if (!ok) std::fprintf(stderr, "meshview: %s\n", Printable(reason).c_str());
-  return ok ? 0 : 1;
+  // In the browser RunLoop does not return: this stack, and so the loop and
+  // what it refers to, stays alive while the page runs it.
+  WindowLoop loop(o, *window, viewer, model, controls);
+  host::RunLoop(&loop);
+  return loop.status;
 }

@@ -46,4 +46,5 @@ mkdir -p "$site/pictures"
 cp "$root"/web/*.html "$root"/web/*.js "$root"/web/*.css "$site/"
 cp "$root/docs/cube_tween.png" "$root/docs/blend_tween.png" "$site/pictures/"
 cp "$root/docs/keyframe_mesh_08.png" "$site/pictures/keyframe_mesh.png"
+cp "$root/docs/meshview_sheet.png" "$site/pictures/meshview.png"
 echo "web: pages in $site" >&2

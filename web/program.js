@@ -9,6 +9,11 @@
 //                server can serve; more needs a cross-origin isolated page)
 // Without threads= the threaded build runs where the page is isolated, on
 // one thread per processor, and the single-threaded one elsewhere.
+// A page with data-model (meshview) starts once it has a model:
+//   ?file=NAME   the sample model NAME embedded in the module under /models;
+// otherwise the .x file and its textures dropped on the page or chosen with
+// its file picker (#files), written into the module's file system under
+// /input, the model given to the program.
 (function () {
   'use strict';
   const script = document.currentScript;
@@ -49,25 +54,62 @@
   const count = threaded ? (threads || navigator.hardwareConcurrency || 1) : 1;
   const mode = threaded ? count + ' threads' : 'one thread';
   document.documentElement.dataset.threads = String(count);
-  say(program + ' (' + mode + '): starting');
 
-  window.Module = {
-    arguments: args,
-    canvas: canvas,
-    // One worker per thread besides the page's own, made before main runs.
-    mcWorkers: threaded ? Math.max(count - 1, 1) : 0,
-    preRun: [() => { if (threaded && threads) ENV.MC_THREADS = String(threads); }],
-    onRuntimeInitialized: () => say(program + ' (' + mode + '): running'),
-    print: (line) => {
-      console.log(line);
-      if (/^frames=\d+ crc=[0-9A-F]{8}$/.test(line)) document.title = line;
-      else if (/^frames=/.test(line)) say(program + ' (' + mode + '): ' + line);
-    },
-    printErr: (line) => { console.error(line); say(line); },
-    onAbort: (what) => fail(program + ' stopped: ' + what),
+  // Files the user gives: leaf names only, so none lands outside /input.
+  const input = [];
+  const start = () => {
+    say(program + ' (' + mode + '): starting');
+    load();
   };
-  const code = document.createElement('script');
-  code.src = build + '/' + program + '.js';
-  code.onerror = () => fail('cannot load ' + code.src + ' (build the pages with ./scripts/web.sh)');
-  document.body.appendChild(code);
+  const takeFiles = async (list) => {
+    const files = [...list].filter((f) => f.name && f.name !== '.' && f.name !== '..' && !/[/\\]/.test(f.name));
+    const model = files.find((f) => /\.x$/i.test(f.name));
+    if (!model) { say('no .x file among the ' + files.length + ' chosen: choose the model with its textures'); return; }
+    for (const f of files) input.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    args.unshift('/input/' + model.name);
+    const chooser = document.getElementById('chooser');
+    if (chooser) chooser.textContent = model.name + ' (reload the page for another model)';
+    start();
+  };
+  if (script.dataset.model === undefined) {
+    start();
+  } else if (params.get('file') !== null) {
+    const file = params.get('file');
+    if (!/^[\w][\w.-]*$/.test(file)) { fail('file= wants the name of a sample model, not "' + file + '"'); return; }
+    args.unshift('/models/' + file);
+    start();
+  } else {
+    say('drop a .x file and its textures on the page, or choose them');
+    let taken = false;
+    const once = (list) => { if (!taken && list.length) { taken = true; takeFiles(list); } };
+    document.getElementById('files').addEventListener('change', (e) => once(e.target.files));
+    document.addEventListener('dragover', (e) => e.preventDefault());
+    document.addEventListener('drop', (e) => { e.preventDefault(); once(e.dataTransfer.files); });
+  }
+
+  function load() {
+    window.Module = {
+      arguments: args,
+      canvas: canvas,
+      // One worker per thread besides the page's own, made before main runs.
+      mcWorkers: threaded ? Math.max(count - 1, 1) : 0,
+      preRun: [() => {
+        if (threaded && threads) ENV.MC_THREADS = String(threads);
+        if (input.length) FS.mkdir('/input');
+        for (const f of input) FS.writeFile('/input/' + f.name, f.bytes);
+      }],
+      onRuntimeInitialized: () => say(program + ' (' + mode + '): running'),
+      print: (line) => {
+        console.log(line);
+        if (/^frames=\d+ crc=[0-9A-F]{8}$/.test(line)) document.title = line;
+        else if (/^frames=/.test(line)) say(program + ' (' + mode + '): ' + line);
+      },
+      printErr: (line) => { console.error(line); say(line); },
+      onAbort: (what) => fail(program + ' stopped: ' + what),
+    };
+    const code = document.createElement('script');
+    code.src = build + '/' + program + '.js';
+    code.onerror = () => fail('cannot load ' + code.src + ' (build the pages with ./scripts/web.sh)');
+    document.body.appendChild(code);
+  }
 })();

@@ -1,7 +1,7 @@
 // The browser window: the page's canvas (Module.canvas), sized to the back
 // buffer and scaled by the page's CSS. Presenting copies the 32-bit surface
-// into the canvas. Keys and mouse buttons on the canvas come as the desktop
-// window's events; keys held with Ctrl, Alt or Meta stay the page's.
+// into the canvas. Keys, mouse buttons, motion and the wheel on the canvas
+// come as the desktop window's events; keys held with Ctrl, Alt or Meta stay the page's.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -27,6 +27,8 @@ class CanvasWindow final : public Window {
 
  private:
   static EM_BOOL OnButton(int type, const EmscriptenMouseEvent* event, void* self);
+  static EM_BOOL OnMotion(int, const EmscriptenMouseEvent* event, void* self);
+  static EM_BOOL OnWheel(int, const EmscriptenWheelEvent* event, void* self);
   static EM_BOOL OnKey(int, const EmscriptenKeyboardEvent* event, void* self);
   void ShowSurface() override;
 
@@ -42,6 +44,8 @@ void CanvasWindow::Show() {
   if (listening_) return;
   emscripten_set_mousedown_callback(kCanvas, this, true, OnButton);
   emscripten_set_mouseup_callback(kCanvas, this, true, OnButton);
+  emscripten_set_mousemove_callback(kCanvas, this, true, OnMotion);
+  emscripten_set_wheel_callback(kCanvas, this, true, OnWheel);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, OnKey);
   listening_ = true;
 }
@@ -50,6 +54,8 @@ void CanvasWindow::Close() {
   if (!listening_) return;
   emscripten_set_mousedown_callback(kCanvas, nullptr, true, nullptr);
   emscripten_set_mouseup_callback(kCanvas, nullptr, true, nullptr);
+  emscripten_set_mousemove_callback(kCanvas, nullptr, true, nullptr);
+  emscripten_set_wheel_callback(kCanvas, nullptr, true, nullptr);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
   listening_ = false;
 }
@@ -63,6 +69,27 @@ EM_BOOL CanvasWindow::OnButton(int type, const EmscriptenMouseEvent* event, void
   e.y = static_cast<int>(event->targetY);
   static_cast<CanvasWindow*>(self)->PostEvent(e);
   return EM_TRUE;
+}
+
+EM_BOOL CanvasWindow::OnMotion(int, const EmscriptenMouseEvent* event, void* self) {
+  InputEvent e;
+  e.kind = InputEvent::kMotion;
+  e.x = static_cast<int>(event->targetX);
+  e.y = static_cast<int>(event->targetY);
+  e.dx = static_cast<int>(event->movementX);
+  e.dy = static_cast<int>(event->movementY);
+  static_cast<CanvasWindow*>(self)->PostEvent(e);
+  return EM_FALSE;
+}
+
+// One step a wheel event, away from the user (the page's negative deltaY) positive.
+EM_BOOL CanvasWindow::OnWheel(int, const EmscriptenWheelEvent* event, void* self) {
+  if (event->deltaY == 0) return EM_FALSE;
+  InputEvent e;
+  e.kind = InputEvent::kWheel;
+  e.wheel = event->deltaY < 0 ? 1 : -1;
+  static_cast<CanvasWindow*>(self)->PostEvent(e);
+  return EM_TRUE;  // the page does not scroll
 }
 
 // The page's names for the keys (KeyboardEvent.key).

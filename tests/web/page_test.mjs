@@ -8,6 +8,10 @@
 //     title "frames=N crc=XXXXXXXX" equals the native run's line, so the last
 //     frames are the same to the bit. Dialogs are accepted (and must be the
 //     program's start-up box, if it has one).
+//     With --model FILE (meshview) the native run views FILE with its
+//     overlay, and the page its sample model of that name (?file=NAME), or
+//     with --choose FILE and the files beside it, given to the page's file
+//     picker as a user chooses them.
 //   node page_test.mjs --site DIR --program NAME --input [--shot FILE]
 //     runs the page on a stepped clock and works it as a user would: Space
 //     stops the picture, W changes it, and a click on the canvas ends the
@@ -17,8 +21,8 @@
 // Exit status: 0 passed, 1 failed, 2 bad usage, 77 skipped (no browser, or
 // no pages built unless MC_WEB_REQUIRED=1).
 import { spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, readdirSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 
 import { browserPath, cleanUp, openPage, startBrowser, startServer, waitFor as waitUntil } from './browser.mjs';
 
@@ -59,6 +63,7 @@ function nativeLine() {
   const args = ['--headless', '--crc'];
   for (const name of ['step', 'frames']) if (opt('--' + name)) args.push('--' + name, opt('--' + name));
   if (opt('--data')) args.push('--data', opt('--data'));
+  if (opt('--model')) args.push('--overlay', opt('--model'));
   const run = spawnSync(opt('--native'), args, { encoding: 'utf8' });
   const line = /^frames=\d+ crc=[0-9A-F]{8}$/m.exec(run.stdout || '');
   if (run.error) throw new Error(`cannot run ${opt('--native')}: ${run.error.message}`);
@@ -70,8 +75,11 @@ async function checkProgram(browser, address) {
   const expected = nativeLine();
   const query = new URLSearchParams();
   for (const name of ['step', 'frames', 'threads']) if (opt('--' + name)) query.set(name, opt('--' + name));
+  const choose = argv.includes('--choose');
+  if (opt('--model') && !choose) query.set('file', basename(opt('--model')));
   const dialogs = [];
   const page = await openPage(browser, `${address}${program}.html?${query}`, (m) => dialogs.push(m));
+  if (choose) await chooseFiles(page, dirname(opt('--model')));
   const title = await waitFor(() => page.evaluate('/^(frames|error)/.test(document.title) && document.title'),
                               'the last frame');
   await page.screenshot(opt('--shot'));
@@ -86,6 +94,14 @@ async function checkProgram(browser, address) {
   if (workers !== threads - 1) return `FAIL: ${workers} worker threads ran, not ${threads - 1}`;
   if (title !== expected) return `FAIL: the page shows "${title}", the native run "${expected}" (${status})`;
   return `PASS: ${program} ${query}: ${title}${dialogs.length ? `; dialog "${dialogs[0].split('\n')[0]}"` : ''}`;
+}
+
+// Every file of `folder` into the page's file picker, as a user picks them.
+async function chooseFiles(page, folder) {
+  await waitFor(() => page.evaluate("/drop a \\.x file/.test(document.getElementById('status').textContent)"), 'the picker');
+  const picker = await page.input('Runtime.evaluate', { expression: "document.getElementById('files')" });
+  const files = readdirSync(folder).map((name) => join(folder, name));
+  await page.input('DOM.setFileInputFiles', { files, objectId: picker.result.objectId });
 }
 
 // The canvas outside the overlay's corner (frames per second, "Paused", the
