@@ -33,6 +33,7 @@ class CanvasWindow final : public Window {
   void ShowSurface() override;
 
   bool listening_ = false;
+  int pointerX_ = 0, pointerY_ = 0;  // the last position on the canvas, for motion's dx and dy
   std::vector<uint32_t> rgba_;  // the surface as the canvas takes it: R, G, B, A bytes
 };
 
@@ -67,7 +68,10 @@ EM_BOOL CanvasWindow::OnButton(int type, const EmscriptenMouseEvent* event, void
   e.button = event->button == 0 ? InputEvent::kLeft : event->button == 2 ? InputEvent::kRight : InputEvent::kMiddle;
   e.x = static_cast<int>(event->targetX);
   e.y = static_cast<int>(event->targetY);
-  static_cast<CanvasWindow*>(self)->PostEvent(e);
+  auto* window = static_cast<CanvasWindow*>(self);
+  window->pointerX_ = e.x;
+  window->pointerY_ = e.y;
+  window->PostEvent(e);
   return EM_TRUE;
 }
 
@@ -76,9 +80,14 @@ EM_BOOL CanvasWindow::OnMotion(int, const EmscriptenMouseEvent* event, void* sel
   e.kind = InputEvent::kMotion;
   e.x = static_cast<int>(event->targetX);
   e.y = static_cast<int>(event->targetY);
-  e.dx = static_cast<int>(event->movementX);
-  e.dy = static_cast<int>(event->movementY);
-  static_cast<CanvasWindow*>(self)->PostEvent(e);
+  // From the last position rather than the page's movementX, which not
+  // every source of events fills in.
+  auto* window = static_cast<CanvasWindow*>(self);
+  e.dx = e.x - window->pointerX_;
+  e.dy = e.y - window->pointerY_;
+  window->pointerX_ = e.x;
+  window->pointerY_ = e.y;
+  window->PostEvent(e);
   return EM_FALSE;
 }
 

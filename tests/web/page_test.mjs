@@ -16,6 +16,9 @@
 //     runs the page on a stepped clock and works it as a user would: Space
 //     stops the picture, W changes it, and a click on the canvas ends the
 //     program long before its last frame.
+//   node page_test.mjs --site DIR --program meshview --model FILE --input [--shot FILE]
+//     the viewer on its sample model: Space stops the picture, a left drag
+//     turns it, the wheel zooms, Escape ends the viewer.
 //   node page_test.mjs --site DIR --index --shot FILE
 //     loads the index page; passes when every picture and link on it loads.
 // Exit status: 0 passed, 1 failed, 2 bad usage, 77 skipped (no browser, or
@@ -139,6 +142,32 @@ async function checkInput(browser, address) {
   return `PASS: ${program}: Space stops the picture, W changes it, a click ends it (${title})`;
 }
 
+async function checkViewerInput(browser, address) {
+  const page = await openPage(browser, `${address}meshview.html?file=${basename(opt('--model'))}&step=40&frames=100000`, () => {});
+  await waitFor(() => page.evaluate("/running/.test(document.getElementById('status').textContent)"), 'starting');
+  const later = async () => { await new Promise((r) => setTimeout(r, 400)); return page.evaluate(kPicture); };
+  const mouse = (type, x, y, extra = {}) => page.input('Input.dispatchMouseEvent', { type, x, y, ...extra });
+  const box = await page.evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+  const turning = await later();
+  if ((await later()) === turning) return 'FAIL: the model does not play before Space';
+  await page.input('Input.dispatchKeyEvent', { type: 'keyDown', key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' });
+  const paused = await later();
+  if ((await later()) !== paused) return 'FAIL: Space did not stop the picture';
+  await mouse('mouseMoved', box[0], box[1]);
+  await mouse('mousePressed', box[0], box[1], { button: 'left', buttons: 1, clickCount: 1 });
+  for (let i = 1; i <= 8; ++i) await mouse('mouseMoved', box[0] + 10 * i, box[1], { button: 'left', buttons: 1 });
+  await mouse('mouseReleased', box[0] + 80, box[1], { button: 'left', clickCount: 1 });
+  const turned = await later();
+  if (turned === paused) return 'FAIL: a left drag did not turn the view';
+  await mouse('mouseWheel', box[0], box[1], { deltaX: 0, deltaY: -120 });
+  if ((await later()) === turned) return 'FAIL: the wheel did not zoom';
+  await page.input('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 });
+  const title = await waitFor(() => page.evaluate('/^(frames|error)/.test(document.title) && document.title'), 'the end after Escape');
+  await page.screenshot(opt('--shot'));
+  if (!/^frames=\d+ crc=/.test(title)) return `FAIL: Escape did not end the viewer ("${title}")`;
+  return `PASS: meshview: Space stops the picture, a drag turns it, the wheel zooms, Escape ends it (${title})`;
+}
+
 async function checkIndex(browser, address) {
   const page = await openPage(browser, `${address}index.html`, () => {});
   await waitFor(() => page.evaluate("document.readyState === 'complete'"), 'loading the index');
@@ -158,7 +187,8 @@ try {
   const address = await startServer(site);
   const browser = startBrowser({ onExit: (code, errors) => finish(1, `FAIL: the browser exited (${code}): ${errors}`) });
   const verdict = index ? await checkIndex(browser, address)
-                : input ? await checkInput(browser, address) : await checkProgram(browser, address);
+                : input ? await (program === 'meshview' ? checkViewerInput : checkInput)(browser, address)
+                : await checkProgram(browser, address);
   finish(verdict.startsWith('PASS') ? 0 : 1, verdict);
 } catch (e) {
   finish(1, `FAIL: ${e.message}`);
