@@ -77,6 +77,13 @@
     const file = params.get('file');
     if (!/^[\w][\w.-]*$/.test(file)) { fail('file= wants the name of a sample model, not "' + file + '"'); return; }
     args.unshift('/models/' + file);
+    const chooser = document.getElementById('chooser');
+    if (chooser) {
+      const own = document.createElement('a');
+      own.href = '?';
+      own.textContent = 'choose your own';
+      chooser.replaceChildren('The sample model ' + file + '; ', own, '.');
+    }
     start();
   } else {
     say('drop a .x file and its textures on the page, or choose them');
