@@ -209,16 +209,29 @@ bool FrameQueue::AddChunks(uint32_t batch, size_t inputTriangles, size_t perChun
   return true;
 }
 
+namespace {
+
+// Rows r.y0..r.y1 of `buffer` from r.x0 to x1. The buffer, pitch and value
+// are read once, before the loop: read through the queue and the buffers on
+// every row (the stores may alias them), they made the tile clears slower.
+template <class T>
+void FillRows(T* buffer, size_t pitch, const PixelRect& r, int x1, T value) {
+  for (int y = r.y0; y < r.y1; ++y) {
+    T* row = buffer + size_t(y) * pitch;
+    std::fill(row + r.x0, row + x1, value);
+  }
+}
+
+}  // namespace
+
 void FrameQueue::ClearTileDepth(int tile, const FrameBuffers& buffers) const {
   const PixelRect r = grid_.Tile(tile);
   const int x1 = r.x1 == grid_.width ? grid_.pitch : r.x1;  // the last column takes the padding
-  for (int y = r.y0; y < r.y1; ++y) {
-    const size_t row = size_t(y) * size_t(grid_.pitch);
-    if (buffers.depth32)
-      std::fill(buffers.depth32 + row + r.x0, buffers.depth32 + row + x1, depthValue_);
-    else
-      std::fill(buffers.depth + row + r.x0, buffers.depth + row + x1, uint16_t(depthValue_));
-  }
+  const size_t pitch = size_t(grid_.pitch);
+  if (buffers.depth32)
+    FillRows(buffers.depth32, pitch, r, x1, depthValue_);
+  else
+    FillRows(buffers.depth, pitch, r, x1, uint16_t(depthValue_));
 }
 
 void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
