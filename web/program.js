@@ -64,12 +64,21 @@
   const takeFiles = async (list) => {
     const files = [...list].filter((f) => f.name && f.name !== '.' && f.name !== '..' && !/[/\\]/.test(f.name));
     const model = files.find((f) => /\.x$/i.test(f.name));
-    if (!model) { say('no .x file among the ' + files.length + ' chosen: choose the model with its textures'); return; }
-    for (const f of files) input.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+    if (!model) { say('no .x file among the ' + files.length + ' chosen: choose the model with its textures'); return false; }
+    for (const f of files) {
+      try {
+        input.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+      } catch (e) {
+        input.length = 0;
+        say('cannot read ' + f.name + ': ' + e.message);
+        return false;
+      }
+    }
     args.unshift('/input/' + model.name);
     const chooser = document.getElementById('chooser');
     if (chooser) chooser.textContent = model.name + ' (reload the page for another model)';
     start();
+    return true;
   };
   if (script.dataset.model === undefined) {
     start();
@@ -88,7 +97,12 @@
   } else {
     say('drop a .x file and its textures on the page, or choose them');
     let taken = false;
-    const once = (list) => { if (!taken && list.length) { taken = true; takeFiles(list); } };
+    // One model a page; after files that cannot be used, the user may choose again.
+    const once = async (list) => {
+      if (taken || !list.length) return;
+      taken = true;
+      taken = await takeFiles(list);
+    };
     document.getElementById('files').addEventListener('change', (e) => once(e.target.files));
     document.addEventListener('dragover', (e) => e.preventDefault());
     document.addEventListener('drop', (e) => { e.preventDefault(); once(e.dataTransfer.files); });

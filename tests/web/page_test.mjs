@@ -99,12 +99,18 @@ async function checkProgram(browser, address) {
   return `PASS: ${program} ${query}: ${title}${dialogs.length ? `; dialog "${dialogs[0].split('\n')[0]}"` : ''}`;
 }
 
-// Every file of `folder` into the page's file picker, as a user picks them.
+// The files of `folder` into the page's file picker, as a user picks them:
+// first the textures alone, which the page must refuse and let the user
+// choose again, then all of them.
 async function chooseFiles(page, folder) {
-  await waitFor(() => page.evaluate("/drop a \\.x file/.test(document.getElementById('status').textContent)"), 'the picker');
+  const status = "document.getElementById('status').textContent";
+  await waitFor(() => page.evaluate(`/drop a \\.x file/.test(${status})`), 'the picker');
   const picker = await page.input('Runtime.evaluate', { expression: "document.getElementById('files')" });
   const files = readdirSync(folder).map((name) => join(folder, name));
-  await page.input('DOM.setFileInputFiles', { files, objectId: picker.result.objectId });
+  const choose = (list) => page.input('DOM.setFileInputFiles', { files: list, objectId: picker.result.objectId });
+  await choose(files.filter((f) => !/\.x$/i.test(f)));
+  await waitFor(() => page.evaluate(`/^no \\.x file among/.test(${status})`), 'refusing files without a model');
+  await choose(files);
 }
 
 // The canvas outside the overlay's corner (frames per second, "Paused", the
