@@ -230,8 +230,11 @@ struct FillSetup {
 template <class Index>
 void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fill, size_t begin, size_t end,
                     TriangleChunk* chunk);
-void SetupOne(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
-              const PostVertex& e, const TileGrid& grid, TriangleChunk* chunk);
+// Forced inline into SetupTriangles' loop: as a call per triangle (with
+// SetUpAndAdd's) the setup of the plain draws took 14% more instructions.
+[[gnu::always_inline]] inline void SetupOne(const Viewport& vp, const FillSetup& fill, const PostVertex& a,
+                                            const PostVertex& b, const PostVertex& e, const TileGrid& grid,
+                                            TriangleChunk* chunk);
 void SetupClipped(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
                   const PostVertex& c, uint32_t planes, const TileGrid& grid, TriangleChunk* chunk);
 void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, const TileGrid& grid,
@@ -294,8 +297,8 @@ void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fil
 }
 
 // One triangle of the draw: dropped, clipped or set up.
-void SetupOne(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
-              const PostVertex& e, const TileGrid& grid, TriangleChunk* chunk) {
+inline void SetupOne(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
+                     const PostVertex& e, const TileGrid& grid, TriangleChunk* chunk) {
   if (a.outcode & b.outcode & e.outcode & kOutsideView) return;
   const uint32_t any = a.outcode | b.outcode | e.outcode;
   if (any & kOutInvalid) return;

@@ -90,17 +90,6 @@ void TriangleChunk::Add(const TriangleSetup& t, const ExtraPlanes& extra, const 
   }
 }
 
-void TriangleChunk::SetUpAndAdd(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, DWORD cullMode,
-                                bool full, const TileGrid& grid) {
-  TriangleSetup t;
-  if (!full) {
-    if (SetupTriangle(a, b, c, cullMode, &t)) Add(t, grid);
-    return;
-  }
-  ExtraPlanes extra;
-  if (SetupTriangle(a, b, c, cullMode, &t, &extra)) Add(t, extra, grid);
-}
-
 // Out of memory: the chunk draws nothing (the flush skips it) and the draw
 // reports the failure.
 void TriangleChunk::Drop() {

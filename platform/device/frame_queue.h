@@ -61,8 +61,17 @@ struct TriangleChunk {
   void Add(const TriangleSetup& t, const TileGrid& grid);
   void Add(const TriangleSetup& t, const ExtraPlanes& extra, const TileGrid& grid);
   // Sets the triangle up (with its extra planes when `full`) and keeps it.
+  // Inline: it runs once per triangle, on the setup's hot path.
   void SetUpAndAdd(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, DWORD cullMode, bool full,
-                   const TileGrid& grid);
+                   const TileGrid& grid) {
+    TriangleSetup t;
+    if (!full) {
+      if (SetupTriangle(a, b, c, cullMode, &t)) Add(t, grid);
+      return;
+    }
+    ExtraPlanes extra;
+    if (SetupTriangle(a, b, c, cullMode, &t, &extra)) Add(t, extra, grid);
+  }
   // Builds the tile index once every triangle is in.
   void Bin(const TileGrid& grid);
 

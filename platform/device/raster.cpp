@@ -50,11 +50,14 @@ void SetupPlanes(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVer
   t->y0 = float(v0.fy) * float(1.0 / kSubpixelScale);
   t->z = MakePlane(b, v0.z, v1.z, v2.z);
   t->q = MakePlane(b, v0.q, v1.q, v2.q);
-  for (int i = 0; i < kAttrCount; ++i) {
-    if (i >= kAttrBasic && !extra) break;
-    Plane& p = i < kAttrBasic ? t->attr[i] : extra->attr[i - kAttrBasic];
-    p = MakePlane(b, double(v0.attr[i]) * v0.q, double(v1.attr[i]) * v1.q, double(v2.attr[i]) * v2.q);
-  }
+  // The plain paths' planes in a loop of fixed length, which the compiler
+  // unrolls; the extra planes only when asked for.
+  const auto attrPlane = [&](int i) {
+    return MakePlane(b, double(v0.attr[i]) * v0.q, double(v1.attr[i]) * v1.q, double(v2.attr[i]) * v2.q);
+  };
+  for (int i = 0; i < kAttrBasic; ++i) t->attr[i] = attrPlane(i);
+  if (extra)
+    for (int i = kAttrBasic; i < kAttrCount; ++i) extra->attr[i - kAttrBasic] = attrPlane(i);
 }
 
 }  // namespace
