@@ -115,21 +115,27 @@ void BM_KeyframeFrame(benchmark::State& state) {
   int32_t elapsed = 0;
   for (auto _ : state) scene.Frame(elapsed += 16);
   Rate(state, "fps", 1);
-  state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height) + ", " +
-                 std::to_string(scene.VertexCount()) + " vertices");
+  state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height) + ", " + std::to_string(scene.VertexCount()) +
+                 " vertices");
 }
 
 void Threads(benchmark::internal::Benchmark* b) { b->ArgName("threads")->Arg(1)->Arg(0); }
 
 }  // namespace
 
-BENCHMARK(BM_EmptyFrame)->ArgNames({"size", "threads"})->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyFrame)
+    ->ArgNames({"size", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillRate)
     ->ArgNames({"mode", "threads"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TriangleRate)->Apply(Threads)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VertexRate)->ArgNames({"model", "threads"})->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VertexRate)
+    ->ArgNames({"model", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextOverlay)->Unit(benchmark::kMicrosecond);
 // Growth with pixels (the 2,982-vertex model at three sizes), then with
 // vertices (three models at 640 x 480).

@@ -17,9 +17,7 @@ namespace {
 constexpr uint32_t kSizes[] = {2000, 200000, 1000000};
 constexpr LoadForm kForms[] = {LoadForm::kText, LoadForm::kBinary, LoadForm::kTextZip, LoadForm::kBinaryZip};
 
-double MergedBytes(const XMesh& m) {
-  return double(m.vertices.size() + 4 * (m.indices.size() + m.attributes.size()));
-}
+double MergedBytes(const XMesh& m) { return double(m.vertices.size() + 4 * (m.indices.size() + m.attributes.size())); }
 
 void BM_Load(benchmark::State& state, uint32_t vertices, LoadForm form) {
   const std::string& file = LoadFile(vertices, form);
@@ -77,10 +75,13 @@ void Register() {
   for (uint32_t vertices : kSizes)
     for (LoadForm form : kForms) {
       const std::string name = std::string(LoadFormName(form)) + "/" + std::to_string(vertices);
-      benchmark::RegisterBenchmark(("BM_Load/" + name).c_str(), BM_Load, vertices, form)->Unit(benchmark::kMillisecond)->UseRealTime();
+      benchmark::RegisterBenchmark(("BM_Load/" + name).c_str(), BM_Load, vertices, form)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
       if (PeerName())
         benchmark::RegisterBenchmark(("BM_PeerLoad/" + name).c_str(), BM_PeerLoad, vertices, form)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 }
 

@@ -95,7 +95,8 @@ void BM_Skin(benchmark::State& state) {
     t += 16.7;
   }
   state.counters["threads"] = double(device->GetThreadCount());
-  state.counters["vertices/s"] = benchmark::Counter(double(state.iterations()) * kVertices, benchmark::Counter::kIsRate);
+  state.counters["vertices/s"] =
+      benchmark::Counter(double(state.iterations()) * kVertices, benchmark::Counter::kIsRate);
 }
 
 }  // namespace

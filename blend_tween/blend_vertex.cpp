@@ -57,7 +57,7 @@ BlendVertex InterpolateBlendVertex(const BlendVertex& source, const BlendVertex&
 
 void FillSpikeSource(BlendVertex (&vertices)[kCubeVertexCount]) {
   static const Corner source[kCubeVertexCount] = {
-      {-1, -1, -1, 1, 0, 0}, {-1, 1, -1, 0, 1, 0}, {1, -1, -1, 0, 0, 1}, {1, 1, -1, 1, 0, 1},
+      {-1, -1, -1, 1, 0, 0}, {-1, 1, -1, 0, 1, 0}, {1, -1, -1, 0, 0, 1},   {1, 1, -1, 1, 0, 1},
       {-1, -1, 1, 1, 1, 0},  {-1, 1, 1, 0, 1, 1},  {1, -1, 1, 1, 0.5f, 0}, {1, 1, 1, 1, 1, 1},
   };
   Fill(vertices, source);
@@ -65,9 +65,8 @@ void FillSpikeSource(BlendVertex (&vertices)[kCubeVertexCount]) {
 
 void FillSpikeTarget(BlendVertex (&vertices)[kCubeVertexCount]) {
   static const Corner target[kCubeVertexCount] = {
-      {-1, -1, -1, 1, 0, 0},           {-0.01f, 2, -0.01f, 0, 0.5f, 1}, {1, -1, -1, 0, 0, 1},
-      {0.01f, 2, -0.01f, 0, 0.5f, 1},  {-1, -1, 1, 1, 1, 0},            {-0.01f, 2, 0.01f, 0, 0.5f, 1},
-      {1, -1, 1, 1, 0.5f, 0},          {0.01f, 2, 0.01f, 0, 0.5f, 1},
+      {-1, -1, -1, 1, 0, 0}, {-0.01f, 2, -0.01f, 0, 0.5f, 1}, {1, -1, -1, 0, 0, 1},   {0.01f, 2, -0.01f, 0, 0.5f, 1},
+      {-1, -1, 1, 1, 1, 0},  {-0.01f, 2, 0.01f, 0, 0.5f, 1},  {1, -1, 1, 1, 0.5f, 0}, {0.01f, 2, 0.01f, 0, 0.5f, 1},
   };
   Fill(vertices, target);
 }

@@ -14,7 +14,8 @@ static_assert(sizeof(BlendVertex) == 44);
 // 0x00RRGGBB from the colour, each channel times 255 rounded to nearest, ties to even.
 D3DCOLOR DiffuseFromColour(float r, float g, float b);
 
-BlendVertex MakeBlendVertex(float x, float y, float z, float r, float g, float b, D3DCOLOR specular, float tu, float tv);
+BlendVertex MakeBlendVertex(float x, float y, float z, float r, float g, float b, D3DCOLOR specular, float tu,
+                            float tv);
 
 // Position, texture coordinates and colour blended as a + t (b - a); the
 // diffuse word is rebuilt from the blended colour, specular is zero.

@@ -12,8 +12,8 @@ constexpr int32_t kDefaultFrameStep = 40;
 constexpr size_t kHistoryFrames = 1024;
 
 constexpr const char* kHelpLines[] = {
-    "Space: pause / resume", "Right / Left: step while paused", "Up / Down: speed x2 / x0.5",
-    "W: wireframe",          "H: hide this help",               "Escape or click: quit",
+    "Space: pause / resume", "Right / Left: step while paused", "Up / Down: speed x2 / x0.5", "W: wireframe",
+    "H: hide this help",     "Escape or click: quit",
 };
 
 // Lines under the frame's two, as far apart as those.
@@ -75,27 +75,17 @@ void DemoFrame::TakeKeys() {
 void DemoFrame::PressKey(host::Key key) {
   const bool paused = host::ClockPaused();
   switch (key) {
-    case host::Key::Space:
-      host::PauseClock(!paused);
-      break;
+    case host::Key::Space: host::PauseClock(!paused); break;
     case host::Key::Right:
       if (paused) host::SetProgramTick(static_cast<int32_t>(static_cast<uint32_t>(GetTickCount()) + FrameStep()));
       break;
     case host::Key::Left:
       if (paused) StepBack();
       break;
-    case host::Key::Up:
-      host::SetClockSpeed(std::min(kFastestSpeed, host::ClockSpeed() * 2));
-      break;
-    case host::Key::Down:
-      host::SetClockSpeed(std::max(kSlowestSpeed, host::ClockSpeed() / 2));
-      break;
-    case host::Key::W:
-      wireframe_ = !wireframe_;
-      break;
-    case host::Key::H:
-      help_ = !help_;
-      break;
+    case host::Key::Up: host::SetClockSpeed(std::min(kFastestSpeed, host::ClockSpeed() * 2)); break;
+    case host::Key::Down: host::SetClockSpeed(std::max(kSlowestSpeed, host::ClockSpeed() / 2)); break;
+    case host::Key::W: wireframe_ = !wireframe_; break;
+    case host::Key::H: help_ = !help_; break;
     default:  // not one of the controls
       break;
   }

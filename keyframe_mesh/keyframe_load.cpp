@@ -46,8 +46,8 @@ KeyFrame CompleteKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, D3DX8::MeshFile&
     if (name.empty()) continue;
     const std::string texturePath = texturePrefix + name;
     if (FAILED(d3dx->CreateTextureFromFileEx(device, texturePath.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
-                                             D3DX_FILTER_LINEAR, 0, nullptr, nullptr, &frame.Textures[i]))) {
+                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0,
+                                             nullptr, nullptr, &frame.Textures[i]))) {
       *problem = "texture of material " + std::to_string(i) + ": " +
                  (d3dx->LastError().empty() ? texturePath + " cannot be loaded" : d3dx->LastError());
       return frame;

@@ -2,8 +2,7 @@
 
 int main(int argc, char** argv) {
   RunOptions options;
-  if (int status = ParseOptions(argc, argv, "keyframe_mesh", {.readsData = true}, &options); status >= 0)
-    return status;
+  if (int status = ParseOptions(argc, argv, "keyframe_mesh", {.readsData = true}, &options); status >= 0) return status;
   KeyframeMesh frmMain(options);
   return frmMain.Load();
 }

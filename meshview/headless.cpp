@@ -110,6 +110,4 @@ int RunSheet(const ViewOptions& o) {
 
 }  // namespace
 
-int RunHeadless(const ViewOptions& options) {
-  return options.files.size() > 1 ? RunSheet(options) : RunOne(options);
-}
+int RunHeadless(const ViewOptions& options) { return options.files.size() > 1 ? RunSheet(options) : RunOne(options); }

@@ -84,8 +84,8 @@ bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d
     const std::string& file = model.textureFiles[i];
     if (file.empty()) continue;
     if (FAILED(d3dx->CreateTextureFromFileEx(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR,
-                                             0, nullptr, nullptr, &out->textures[i])))
+                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0,
+                                             nullptr, nullptr, &out->textures[i])))
       warnings->push_back(d3dx->LastError().empty() ? file + " cannot be loaded" : d3dx->LastError());
   }
   return true;

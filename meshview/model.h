@@ -25,7 +25,7 @@ struct ViewModel {
   std::unique_ptr<ScenePose> pose;
   std::unique_ptr<MeshSkin> skin;
   std::vector<uint8_t> bindVertices;  // the merged mesh's layout
-  float box[6] = {0, 0, 0, 0, 0, 0};   // of the bind pose: min x, y, z, max x, y, z
+  float box[6] = {0, 0, 0, 0, 0, 0};  // of the bind pose: min x, y, z, max x, y, z
   std::vector<D3DMATERIAL8> materials;
   std::vector<std::string> textureFiles;  // found on disk; empty when none or not found
   std::vector<std::string> warnings;      // the reader's, and textures not found

@@ -18,9 +18,9 @@ Span FindSpan(const std::vector<uint32_t>& times, double tick) {
   const size_t n = times.size();
   if (tick <= times.front()) return {0, 0, 0};
   if (tick >= times.back()) return {n - 1, n - 1, 0};
-  const size_t b = size_t(std::upper_bound(times.begin(), times.end(), tick,
-                                           [](double t, uint32_t k) { return t < double(k); }) -
-                          times.begin());
+  const size_t b =
+      size_t(std::upper_bound(times.begin(), times.end(), tick, [](double t, uint32_t k) { return t < double(k); }) -
+             times.begin());
   const size_t a = b - 1;
   return {a, b, (tick - times[a]) / double(times[b] - times[a])};
 }
@@ -139,7 +139,8 @@ void Compose(const Sampled& k, const double* rest, double* out) {
     const double* row = rest + i * 4;
     const double length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
     const double scale = k.scale ? k.scale3[i] : length;
-    for (int j = 0; j < 3; ++j) out[i * 4 + j] = scale * (k.rotation ? k.rows[i * 4 + j] : length > 0 ? row[j] / length : 0);
+    for (int j = 0; j < 3; ++j)
+      out[i * 4 + j] = scale * (k.rotation ? k.rows[i * 4 + j] : length > 0 ? row[j] / length : 0);
   }
   for (int j = 0; j < 3; ++j) out[12 + j] = k.translation[j];
 }

@@ -6,10 +6,9 @@
 //   pose.Evaluate(set, timeMs);     // nothing allocated
 //   pose.Combined(frame);           // 16 doubles, row-major, row vectors
 //
-// Keys: rotations (stored as the conjugate of the row-vector quaternion) are slerped along the shorter arc (and normalised), scale
-// and position lerped, matrix keys lerped element by element. A closed
-// animation wraps at its set's last key time; an open one holds its first
-// key before it and its last key after it. Where an animation lacks a kind
+// Keys: rotations (stored as the conjugate of the row-vector quaternion) are slerped along the shorter arc (and
+// normalised), scale and position lerped, matrix keys lerped element by element. A closed animation wraps at its set's
+// last key time; an open one holds its first key before it and its last key after it. Where an animation lacks a kind
 // of key, the frame's own transform supplies it (our choice): its
 // translation, the lengths of its rows as the scale, the rows divided by
 // them as the rotation. A matrix key replaces the whole local matrix.

@@ -22,7 +22,6 @@ struct SkinJob {
   uint8_t* vertices;
 };
 
-
 // m = sum of weight[k] * palette[bone[k]], seven rows of four.
 inline void BlendPalette(const float* palette, const uint32_t* bone, const float* weight, uint32_t count, float* m) {
 #if defined(__SSE2__)
@@ -58,7 +57,9 @@ inline void TransformRow(const float* m, const float* v, float* out) {
 }  // namespace
 
 MeshSkin::MeshSkin(const XScene& scene)
-    : scene_(scene), vertexCount_(scene.mesh.vertexCount), stride_(scene.mesh.stride),
+    : scene_(scene),
+      vertexCount_(scene.mesh.vertexCount),
+      stride_(scene.mesh.stride),
       normals_((scene.mesh.fvf & D3DFVF_NORMAL) != 0) {
   positions_.assign(size_t(vertexCount_) * 3, 0.0f);
   normals_file_.assign(size_t(vertexCount_) * 3, 0.0f);

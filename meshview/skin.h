@@ -66,5 +66,5 @@ class MeshSkin {
   std::vector<uint32_t> start_, bone_;
   std::vector<float> weight_;
   std::vector<float> positions_, normals_file_;  // per merged vertex, as in the file
-  std::vector<uint8_t> copyFromMerge_;          // per vertex: 1 where the bind pose copies the merged vertex
+  std::vector<uint8_t> copyFromMerge_;           // per vertex: 1 where the bind pose copies the merged vertex
 };

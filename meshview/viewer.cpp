@@ -31,8 +31,8 @@ bool Viewer::CreateDevice(PresentTarget* window, std::string* reason) {
     params.Windowed = 1;
     params.EnableAutoDepthStencil = 1;
     params.AutoDepthStencilFormat = f.depth;
-    if (SUCCEEDED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params,
-                                     &device_)) &&
+    if (SUCCEEDED(
+            d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device_)) &&
         device_)
       return true;
   }
@@ -116,8 +116,9 @@ void Viewer::DrawOverlay(const ViewState& state) {
   if (state.bindPose || !set)
     std::snprintf(animation, sizeof animation, "%s", set ? "bind pose" : "no animation");
   else
-    std::snprintf(animation, sizeof animation, "%s (%d of %zu)  %.1f ms%s", set->name.empty() ? "(unnamed)" : set->name.c_str(),
-                  state.set + 1, model_.scene.sets.size(), state.timeMs, state.paused ? "  paused" : "");
+    std::snprintf(animation, sizeof animation, "%s (%d of %zu)  %.1f ms%s",
+                  set->name.empty() ? "(unnamed)" : set->name.c_str(), state.set + 1, model_.scene.sets.size(),
+                  state.timeMs, state.paused ? "  paused" : "");
   std::snprintf(text, sizeof text, "%s\n%u vertices, %u triangles\n%s", model_.fileName.c_str(),
                 unsigned(model_.scene.mesh.vertexCount), unsigned(model_.scene.mesh.attributes.size()), animation);
   RECT rect{8, 4, width_ - 8, 70};

@@ -21,8 +21,8 @@
 #include "platform/util/d3dx8.h"
 
 struct ViewState {
-  int set = -1;          // the animation set shown; -1 for none
-  double timeMs = 0;     // into the set
+  int set = -1;           // the animation set shown; -1 for none
+  double timeMs = 0;      // into the set
   bool bindPose = false;  // B: the bind pose whatever the set
   bool wireframe = false;
   bool lighting = true;

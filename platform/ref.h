@@ -35,19 +35,34 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(T* p) : p_(p) { if (p_) p_->AddRef(); }
-  Ref(const Ref& o) : p_(o.p_) { if (p_) p_->AddRef(); }
+  Ref(T* p) : p_(p) {
+    if (p_) p_->AddRef();
+  }
+  Ref(const Ref& o) : p_(o.p_) {
+    if (p_) p_->AddRef();
+  }
   Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
   template <class U>
-  Ref(const Ref<U>& o) : p_(o.get()) { if (p_) p_->AddRef(); }
+  Ref(const Ref<U>& o) : p_(o.get()) {
+    if (p_) p_->AddRef();
+  }
   ~Ref() { reset(); }
 
-  Ref& operator=(Ref o) noexcept { std::swap(p_, o.p_); return *this; }
+  Ref& operator=(Ref o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
 
   // Takes over the reference a fresh object was born with.
-  static Ref Adopt(T* p) { Ref r; r.p_ = p; return r; }
+  static Ref Adopt(T* p) {
+    Ref r;
+    r.p_ = p;
+    return r;
+  }
 
-  void reset() { if (p_) std::exchange(p_, nullptr)->Release(); }
+  void reset() {
+    if (p_) std::exchange(p_, nullptr)->Release();
+  }
   T* get() const { return p_; }
   T* operator->() const { return p_; }
   T& operator*() const { return *p_; }
@@ -58,4 +73,6 @@ class Ref {
 };
 
 template <class T, class... Args>
-Ref<T> MakeRef(Args&&... args) { return Ref<T>::Adopt(new T(std::forward<Args>(args)...)); }
+Ref<T> MakeRef(Args&&... args) {
+  return Ref<T>::Adopt(new T(std::forward<Args>(args)...));
+}

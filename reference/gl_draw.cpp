@@ -12,9 +12,13 @@ constexpr DWORD kKnownFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF
 template <class Index>
 constexpr GLenum IndexType();
 template <>
-constexpr GLenum IndexType<uint32_t>() { return GL_UNSIGNED_INT; }
+constexpr GLenum IndexType<uint32_t>() {
+  return GL_UNSIGNED_INT;
+}
 template <>
-constexpr GLenum IndexType<uint16_t>() { return GL_UNSIGNED_SHORT; }
+constexpr GLenum IndexType<uint16_t>() {
+  return GL_UNSIGNED_SHORT;
+}
 
 // Also finds the range the indices use, so GL need not scan them again to
 // learn how much of the client arrays to fetch.

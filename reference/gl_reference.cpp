@@ -171,8 +171,7 @@ void GlReference::LoadModelView() {
   glMultMatrixf(&world_.m[0][0]);  // (World * View)^T = View^T * World^T
 }
 
-bool GlReference::SetLighting(bool enabled, D3DCOLOR ambient, const D3DLIGHT8* light,
-                              const D3DMATERIAL8& material) {
+bool GlReference::SetLighting(bool enabled, D3DCOLOR ambient, const D3DLIGHT8* light, const D3DMATERIAL8& material) {
   if (!MakeCurrent()) return false;
   if (light && light->Type != D3DLIGHT_DIRECTIONAL) return false;
   lighting_ = enabled;
@@ -223,8 +222,14 @@ bool GlReference::SetCullMode(DWORD mode) {
   if (!MakeCurrent()) return false;
   switch (mode) {
     case D3DCULL_NONE: glDisable(GL_CULL_FACE); return true;
-    case D3DCULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CW); return true;
-    case D3DCULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); return true;
+    case D3DCULL_CW:
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CW);
+      return true;
+    case D3DCULL_CCW:
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CCW);
+      return true;
     default: return false;
   }
 }

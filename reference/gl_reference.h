@@ -45,7 +45,7 @@ struct GlStates {
     DWORD alphaOp = D3DTOP_SELECTARG1, alphaArg1 = D3DTA_TEXTURE, alphaArg2 = D3DTA_CURRENT;
     DWORD addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
     D3DCOLOR border = 0;
-    bool linear = false;            // both filters
+    bool linear = false;  // both filters
     DWORD mipFilter = D3DTEXF_NONE;
   };
   bool lighting = false;

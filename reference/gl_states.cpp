@@ -22,9 +22,17 @@ GLenum Comparison(DWORD f) {
 }
 
 GLenum BlendFactor(DWORD f) {
-  constexpr GLenum kMap[] = {GL_ZERO,      GL_ONE,           GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
-                             GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
-                             GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE};
+  constexpr GLenum kMap[] = {GL_ZERO,
+                             GL_ONE,
+                             GL_SRC_COLOR,
+                             GL_ONE_MINUS_SRC_COLOR,
+                             GL_SRC_ALPHA,
+                             GL_ONE_MINUS_SRC_ALPHA,
+                             GL_DST_ALPHA,
+                             GL_ONE_MINUS_DST_ALPHA,
+                             GL_DST_COLOR,
+                             GL_ONE_MINUS_DST_COLOR,
+                             GL_SRC_ALPHA_SATURATE};
   return f >= D3DBLEND_ZERO && f <= D3DBLEND_SRCALPHASAT ? kMap[f - 1] : GL_ONE;
 }
 
@@ -256,8 +264,10 @@ bool GlReference::SetStates(const GlStates& s) {
   using ProvokingVertex = void (*)(GLenum);
   static const auto provoking = reinterpret_cast<ProvokingVertex>(OSMesaGetProcAddress("glProvokingVertex"));
   constexpr GLenum kFirstVertexConvention = 0x8E4D;
-  if (provoking) provoking(kFirstVertexConvention);
-  else if (s.shadeMode == D3DSHADE_FLAT) return false;
+  if (provoking)
+    provoking(kFirstVertexConvention);
+  else if (s.shadeMode == D3DSHADE_FLAT)
+    return false;
   const bool ok = SetStage(gl_.get(), 0, s.stages[0], s.textureFactor) &&
                   (s.stages[0].texture ? SetStage(gl_.get(), 1, s.stages[1], s.textureFactor)
                                        : SetStage(gl_.get(), 1, GlStates::Stage{}, s.textureFactor));

@@ -21,8 +21,7 @@ const D3DXMesh::Subset* FindSubset(const D3DXMesh& mesh, uint32_t attribId) {
 
 }  // namespace
 
-void BeginReferenceFrame(GlReference* gl, const D3DMATRIX& world, const D3DMATRIX& view,
-                         const D3DMATRIX& projection) {
+void BeginReferenceFrame(GlReference* gl, const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& projection) {
   gl->Clear(0x00000000, 1.0f);
   gl->SetTransforms(world, view, projection);
 }
@@ -44,8 +43,8 @@ bool DrawKeyframeSubsets(GlReference* gl, const KeyFrame& frame, const void* ver
                          const D3DLIGHT8& light) {
   if (!frame.Mesh) return false;
   const D3DXMesh& mesh = *frame.Mesh;
-  const size_t materials = std::min({size_t(std::max(frame.MaterialCount, 0)), frame.Materials.size(),
-                                     frame.Textures.size()});
+  const size_t materials =
+      std::min({size_t(std::max(frame.MaterialCount, 0)), frame.Materials.size(), frame.Textures.size()});
   bool drawn = true;
   for (size_t i = 0; i < materials; ++i) {
     const D3DXMesh::Subset* s = FindSubset(mesh, uint32_t(i));

@@ -16,9 +16,7 @@
 
 namespace {
 
-void PrintUsage(std::FILE* to) {
-  std::fprintf(to, "usage: meshinfo [--help] [--] FILE.x\n");
-}
+void PrintUsage(std::FILE* to) { std::fprintf(to, "usage: meshinfo [--help] [--] FILE.x\n"); }
 
 void PrintHelp() {
   PrintUsage(stdout);
@@ -79,8 +77,8 @@ void PrintAnimation(const XScene& scene) {
   std::printf("animation sets: %zu\n", scene.sets.size());
   for (size_t i = 0; i < scene.sets.size(); ++i) {
     const XAnimationSet& set = scene.sets[i];
-    std::printf("animation %zu: name=%s keys=%u duration_ms=%g frames=%zu\n", i, Printable(set.name).c_str(), set.KeyCount(),
-                double(set.LastTick()) * 1000.0 / scene.ticksPerSecond, set.animations.size());
+    std::printf("animation %zu: name=%s keys=%u duration_ms=%g frames=%zu\n", i, Printable(set.name).c_str(),
+                set.KeyCount(), double(set.LastTick()) * 1000.0 / scene.ticksPerSecond, set.animations.size());
   }
   std::printf("bones: %u\n", scene.BoneCount());
 }

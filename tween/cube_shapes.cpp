@@ -33,9 +33,8 @@ void FillCubeSource(TweenVertex (&vertices)[kCubeVertexCount]) {
 
 void FillCubeTarget(TweenVertex (&vertices)[kCubeVertexCount]) {
   static const Corner target[kCubeVertexCount] = {
-      {-1, -1, -1, 0x00FF0000},    {-0.1f, 1, -0.1f, 0x0000FF00}, {1, -1, -1, 0x000000FF},
-      {0.1f, 1, -0.1f, 0x00FF00FF}, {-1, -1, 1, 0x00FFFF00},       {-0.1f, 1, 0.1f, 0xFFFFFFFF},
-      {1, -1, 1, 0x00FFCC00},      {0.1f, 1, 0.1f, 0x00FFFFFF},
+      {-1, -1, -1, 0x00FF0000}, {-0.1f, 1, -0.1f, 0x0000FF00}, {1, -1, -1, 0x000000FF}, {0.1f, 1, -0.1f, 0x00FF00FF},
+      {-1, -1, 1, 0x00FFFF00},  {-0.1f, 1, 0.1f, 0xFFFFFFFF},  {1, -1, 1, 0x00FFCC00},  {0.1f, 1, 0.1f, 0x00FFFFFF},
   };
   Fill(vertices, target);
 }

@@ -118,13 +118,14 @@ std::vector<std::string> Notes(GlReference* gl, const Options& o, int oursThread
   notes.push_back("ours: the software device, " + oursCount +
                   (ours ? std::string("MC_THREADS=") + ours + " from the environment"
                         : std::string("its default: the CPUs the process may use")));
-  const std::string count = o.limits ? std::string("its thread count for each limit (in the table)")
-                             : (threads >= 0 ? std::to_string(threads) : std::string("an unknown number of")) +
-                                   " rasteriser threads";
+  const std::string count =
+      o.limits ? std::string("its thread count for each limit (in the table)")
+               : (threads >= 0 ? std::to_string(threads) : std::string("an unknown number of")) + " rasteriser threads";
   notes.push_back("peer: " + gl->Renderer() + " through OSMesa, " + count + " (" +
                   (env ? "LP_NUM_THREADS=" + std::string(env) + " from the environment" : "its default") + ")");
-  notes.push_back("both sides per frame: the CPU update, sending the vertices, the draws, reading the frame back "
-                  "as 32-bit XRGB; only ours also draws the two overlay text lines");
+  notes.push_back(
+      "both sides per frame: the CPU update, sending the vertices, the draws, reading the frame back "
+      "as 32-bit XRGB; only ours also draws the two overlay text lines");
   char timing[160];
   std::snprintf(timing, sizeof timing, "each side about %.1f s per scene in %d interleaved slices, after a warm-up",
                 o.seconds, kRounds);

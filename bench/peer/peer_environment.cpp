@@ -26,8 +26,8 @@ int CountThreadsNamed(const std::string& prefix) {
 
 bool GenerateModel(const std::string& generator, const std::string& dir, int vertices, std::string* error) {
   const std::string count = std::to_string(vertices);
-  char* argv[] = {const_cast<char*>(generator.c_str()), const_cast<char*>(dir.c_str()),
-                  const_cast<char*>("--vertices"), const_cast<char*>(count.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>(generator.c_str()), const_cast<char*>(dir.c_str()), const_cast<char*>("--vertices"),
+                  const_cast<char*>(count.c_str()), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, generator.c_str(), nullptr, nullptr, argv, environ) != 0)
     return *error = "cannot run " + generator, false;

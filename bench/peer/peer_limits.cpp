@@ -148,14 +148,28 @@ std::string LimitName(const LimitResult& r, int all) {
 double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
 void PrintTable(const std::vector<LimitResult>& results, int all, bool markdown) {
-  const char* head[] = {"CPUs", "threads (ours/llvmpipe)", "scene", "ours fps", "1 thread fps", "llvmpipe fps",
-                        "ours / 1 thread", "ours / llvmpipe", "ours CPU us/frame", "1 thread CPU us/frame",
-                        "llvmpipe CPU us/frame", "CPU ours / 1 thread", "CPU ours / llvmpipe",
-                        "time / empty frame", "60 Hz: % of one CPU", "60 Hz CPU us/frame", "60 Hz 1 thread CPU us/frame"};
+  const char* head[] = {"CPUs",
+                        "threads (ours/llvmpipe)",
+                        "scene",
+                        "ours fps",
+                        "1 thread fps",
+                        "llvmpipe fps",
+                        "ours / 1 thread",
+                        "ours / llvmpipe",
+                        "ours CPU us/frame",
+                        "1 thread CPU us/frame",
+                        "llvmpipe CPU us/frame",
+                        "CPU ours / 1 thread",
+                        "CPU ours / llvmpipe",
+                        "time / empty frame",
+                        "60 Hz: % of one CPU",
+                        "60 Hz CPU us/frame",
+                        "60 Hz 1 thread CPU us/frame"};
   const char* sep = markdown ? " | " : "\t";
   if (markdown) std::printf("| ");
   for (size_t i = 0; i < std::size(head); ++i) std::printf("%s%s", head[i], i + 1 < std::size(head) ? sep : "");
-  std::printf(markdown ? " |\n|---|---|---|%s\n" : "\n", "---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
+  std::printf(markdown ? " |\n|---|---|---|%s\n" : "\n",
+              "---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|");
   for (const LimitResult& r : results) {
     const std::string name = LimitName(r, all);
     if (!r.error.empty()) std::printf("%s%s%s\n", markdown ? "| " : "", name.c_str(), (sep + r.error).c_str());
@@ -171,16 +185,22 @@ void PrintTable(const std::vector<LimitResult>& results, int all, bool markdown)
       const SceneTiming& t = row.timing;
       if (row.scene == "empty frame") emptyFps = t.ours.FramesPerSecond();
       std::printf("%s%s%s%s%s%s", markdown ? "| " : "", name.c_str(), sep, threads.c_str(), sep, scene.c_str());
-      const double values[] = {t.ours.FramesPerSecond(), t.oursSingle.FramesPerSecond(), t.peer.FramesPerSecond(),
+      const double values[] = {t.ours.FramesPerSecond(),
+                               t.oursSingle.FramesPerSecond(),
+                               t.peer.FramesPerSecond(),
                                Ratio(t.ours.FramesPerSecond(), t.oursSingle.FramesPerSecond()),
                                Ratio(t.ours.FramesPerSecond(), t.peer.FramesPerSecond()),
-                               t.ours.CpuPerFrame() * 1e6, t.oursSingle.CpuPerFrame() * 1e6, t.peer.CpuPerFrame() * 1e6,
+                               t.ours.CpuPerFrame() * 1e6,
+                               t.oursSingle.CpuPerFrame() * 1e6,
+                               t.peer.CpuPerFrame() * 1e6,
                                Ratio(t.ours.CpuPerFrame(), t.oursSingle.CpuPerFrame()),
                                Ratio(t.ours.CpuPerFrame(), t.peer.CpuPerFrame()),
-                               Ratio(emptyFps, t.ours.FramesPerSecond()), row.paced.CpuShare() * 100,
-                               row.paced.CpuPerFrame() * 1e6, row.pacedSingle.CpuPerFrame() * 1e6};
-      const char* formats[] = {"%.0f", "%.0f", "%.0f", "%.2f", "%.2f", "%.0f", "%.0f", "%.0f",
-                               "%.2f", "%.2f", "%.2f", "%.2f", "%.0f", "%.0f"};
+                               Ratio(emptyFps, t.ours.FramesPerSecond()),
+                               row.paced.CpuShare() * 100,
+                               row.paced.CpuPerFrame() * 1e6,
+                               row.pacedSingle.CpuPerFrame() * 1e6};
+      const char* formats[] = {"%.0f", "%.0f", "%.0f", "%.2f", "%.2f", "%.0f", "%.0f",
+                               "%.0f", "%.2f", "%.2f", "%.2f", "%.2f", "%.0f", "%.0f"};
       for (size_t i = 0; i < std::size(values); ++i) {
         std::printf("%s", sep);
         std::printf(formats[i], values[i]);
@@ -229,10 +249,12 @@ int RunLimitSweep(double secondsPerSide, bool markdown, const std::vector<std::s
   PrintTable(results, all, markdown);
   std::printf("\n");
   for (const std::string& note : notes) std::printf("- %s\n", note.c_str());
-  std::printf("- each limit runs in its own process, pinned to the last N of the %d CPUs this one may use; "
-              "busy: as many spinning processes as the limit's CPUs, pinned to them\n",
-              all);
-  std::printf("- CPU time: user + system of the whole process over each side's slices; 60 Hz: ours alone, "
-              "sleeping until each frame's 16.7 ms slot is over\n");
+  std::printf(
+      "- each limit runs in its own process, pinned to the last N of the %d CPUs this one may use; "
+      "busy: as many spinning processes as the limit's CPUs, pinned to them\n",
+      all);
+  std::printf(
+      "- CPU time: user + system of the whole process over each side's slices; 60 Hz: ours alone, "
+      "sleeping until each frame's 16.7 ms slot is over\n");
   return 0;
 }

@@ -11,7 +11,7 @@ struct ReportRow {
   std::string detail;  // e.g. the vertex count
   SceneTiming timing;
   SideTiming paced, pacedSingle;  // ours at 60 frames a second, and on one thread; empty unless measured
-  std::string error;  // why the scene did not run; empty when it did
+  std::string error;              // why the scene did not run; empty when it did
 };
 
 void PrintReport(const std::vector<ReportRow>& rows, const std::vector<std::string>& notes, bool markdown);

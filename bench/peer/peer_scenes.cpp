@@ -127,8 +127,7 @@ class KeyframeScene : public PeerScene {
 bool KeyframeScene::Start(std::string* error) {
   if (!StartProgram(&form_, error)) return false;
   const KeyFrame& working = form_.WorkingFrame;
-  if (!working.Mesh || form_.UsableKeyFrames().size() < 2)
-    return *error = "no animated model in " + dataDir_, false;
+  if (!working.Mesh || form_.UsableKeyFrames().size() < 2) return *error = "no animated model in " + dataDir_, false;
   indices_ = MeshIndices(*working.Mesh);
   if (indices_.size() < size_t(working.Mesh->GetNumFaces()) * 3)
     return *error = "the model's mesh has no 32-bit indices", false;

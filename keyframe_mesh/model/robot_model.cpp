@@ -48,18 +48,12 @@ const PartSpec kParts[] = {
 
 RobotBone RightOf(RobotBone left) {
   switch (left) {
-    case kUpperArmLeft:
-      return kUpperArmRight;
-    case kForearmLeft:
-      return kForearmRight;
-    case kThighLeft:
-      return kThighRight;
-    case kShinLeft:
-      return kShinRight;
-    case kFootLeft:
-      return kFootRight;
-    default:
-      return left;  // parts on the middle bones mirror onto the same bone
+    case kUpperArmLeft: return kUpperArmRight;
+    case kForearmLeft: return kForearmRight;
+    case kThighLeft: return kThighRight;
+    case kShinLeft: return kShinRight;
+    case kFootLeft: return kFootRight;
+    default: return left;  // parts on the middle bones mirror onto the same bone
   }
 }
 

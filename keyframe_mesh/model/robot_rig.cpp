@@ -28,10 +28,22 @@ constexpr BoneRest kRest[kBoneCount] = {
 // kicking one leg out to the side and then the other.
 constexpr RobotPose kPoses[3] = {
     {.armRaise = {78, 78}, .elbowBend = {100, 100}, .hipBend = {14, 14}, .kneeBend = {28, 28}},
-    {.lean = 6, .headTilt = -10, .headTurn = 10, .armRaise = {84, 84}, .elbowBend = {66, 66},
-     .legOut = {26, 0}, .hipBend = {6, 0}, .kneeBend = {12, 0}},
-    {.lean = -6, .headTilt = 10, .headTurn = -10, .armRaise = {72, 72}, .elbowBend = {132, 132},
-     .legOut = {0, 26}, .hipBend = {0, 6}, .kneeBend = {0, 12}},
+    {.lean = 6,
+     .headTilt = -10,
+     .headTurn = 10,
+     .armRaise = {84, 84},
+     .elbowBend = {66, 66},
+     .legOut = {26, 0},
+     .hipBend = {6, 0},
+     .kneeBend = {12, 0}},
+    {.lean = -6,
+     .headTilt = 10,
+     .headTurn = -10,
+     .armRaise = {72, 72},
+     .elbowBend = {132, 132},
+     .legOut = {0, 26},
+     .hipBend = {0, 6},
+     .kneeBend = {0, 12}},
 };
 
 float Outwards(Side side) { return side == kLeft ? 1.0f : -1.0f; }

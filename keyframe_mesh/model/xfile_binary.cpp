@@ -7,7 +7,15 @@
 namespace {
 
 // Token codes of the binary encoding.
-enum : uint16_t { kName = 1, kString = 2, kIntegerList = 6, kFloatList = 7, kOBrace = 10, kCBrace = 11, kSemicolon = 20 };
+enum : uint16_t {
+  kName = 1,
+  kString = 2,
+  kIntegerList = 6,
+  kFloatList = 7,
+  kOBrace = 10,
+  kCBrace = 11,
+  kSemicolon = 20
+};
 
 class XBinary {
  public:

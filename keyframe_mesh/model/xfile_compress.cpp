@@ -17,8 +17,7 @@ void PutU16(std::string* s, uint32_t v) {
 bool Deflate(const char* in, size_t size, const char* dictionary, size_t dictionarySize, std::string* out) {
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  if (dictionarySize > 0)
-    deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary), uInt(dictionarySize));
+  if (dictionarySize > 0) deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary), uInt(dictionarySize));
   out->resize(deflateBound(&z, uLong(size)));
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
   z.avail_in = uInt(size);

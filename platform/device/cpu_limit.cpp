@@ -132,11 +132,12 @@ std::optional<double> CgroupQuota(std::string_view procSelfCgroup, const std::st
     });
   }
   if (const std::optional<std::string> group = CgroupPath(procSelfCgroup, "cpu"); group && !v1CpuRoot.empty()) {
-    const std::optional<double> v1 = SmallestUpwards(v1CpuRoot, *group, [](const std::string& dir) -> std::optional<double> {
-      const std::optional<std::string> q = ReadSmallFile(dir + "/cpu.cfs_quota_us");
-      const std::optional<std::string> p = ReadSmallFile(dir + "/cpu.cfs_period_us");
-      return q && p ? ParseCfsQuota(*q, *p) : std::nullopt;
-    });
+    const std::optional<double> v1 =
+        SmallestUpwards(v1CpuRoot, *group, [](const std::string& dir) -> std::optional<double> {
+          const std::optional<std::string> q = ReadSmallFile(dir + "/cpu.cfs_quota_us");
+          const std::optional<std::string> p = ReadSmallFile(dir + "/cpu.cfs_period_us");
+          return q && p ? ParseCfsQuota(*q, *p) : std::nullopt;
+        });
     if (v1 && (!quota || *v1 < *quota)) quota = v1;
   }
   return quota;

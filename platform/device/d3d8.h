@@ -126,8 +126,9 @@ class Direct3DDevice8 : public RefCounted {
   //   device->RunJobs(parts, [&](UINT part) { ... });
   template <class Job>
   void RunJobs(UINT count, Job&& job, UINT width = 0xFFFFFFFFu) {
-    RunJobs(count, [](void* context, UINT index) { (*static_cast<std::remove_reference_t<Job>*>(context))(index); },
-            &job, width);
+    RunJobs(
+        count, [](void* context, UINT index) { (*static_cast<std::remove_reference_t<Job>*>(context))(index); }, &job,
+        width);
   }
   void RunJobs(UINT count, void (*job)(void* context, UINT index), void* context, UINT width = 0xFFFFFFFFu);
 

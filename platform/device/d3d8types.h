@@ -22,13 +22,25 @@ constexpr HRESULT D3DXERR_FILENOTFOUND = static_cast<HRESULT>(0x88760B5Au);
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 
-struct D3DVECTOR { float x, y, z; };
-struct D3DVECTOR2 { float x, y; };
-struct D3DCOLORVALUE { float r, g, b, a; };
-struct D3DMATRIX { float m[4][4]; };  // row-major; row vectors: p' = p * M
+struct D3DVECTOR {
+  float x, y, z;
+};
+struct D3DVECTOR2 {
+  float x, y;
+};
+struct D3DCOLORVALUE {
+  float r, g, b, a;
+};
+struct D3DMATRIX {
+  float m[4][4];
+};  // row-major; row vectors: p' = p * M
 
-struct RECT { int32_t Left, Top, Right, Bottom; };
-struct D3DRECT { int32_t x1, y1, x2, y2; };
+struct RECT {
+  int32_t Left, Top, Right, Bottom;
+};
+struct D3DRECT {
+  int32_t x1, y1, x2, y2;
+};
 
 struct D3DMATERIAL8 {
   D3DCOLORVALUE Diffuse, Ambient, Specular, Emissive;

@@ -115,7 +115,8 @@ void Direct3DDevice8::RunJobs(UINT count, void (*job)(void* context, UINT index)
   const int threads = int(std::min<UINT>(width, INT32_MAX));
   for (UINT start = 0; start < count; start += INT32_MAX) {  // the pool counts jobs in an int
     const int jobs = int(std::min<UINT>(count - start, INT32_MAX));
-    impl_->pool.Run(jobs, [&](int i) { job(context, start + UINT(i)); }, threads, &impl_->jobBudget);
+    impl_->pool.Run(
+        jobs, [&](int i) { job(context, start + UINT(i)); }, threads, &impl_->jobBudget);
   }
 }
 
@@ -269,7 +270,7 @@ HRESULT Direct3DDevice8::DrawIndexedPrimitive(DWORD type, UINT minIndex, UINT nu
                                               UINT primCount) {
   if (type != D3DPT_TRIANGLELIST) return D3DERR_INVALIDCALL;
   const DeviceState& s = impl_->state;
-  const DrawCall call{s.stream.get(), s.stride, s.fvf, s.indices.get(), s.baseVertex,
+  const DrawCall call{s.stream.get(), s.stride,    s.fvf,      s.indices.get(), s.baseVertex,
                       minIndex,       numVertices, startIndex, primCount};
   return ExecuteDraw(*impl_, call);
 }

@@ -28,7 +28,9 @@ struct CacheLineAllocator {
   T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
   void deallocate(T* p, size_t) { ::operator delete(p, kAlign); }
   template <class U>
-  bool operator==(const CacheLineAllocator<U>&) const { return true; }
+  bool operator==(const CacheLineAllocator<U>&) const {
+    return true;
+  }
 };
 using PixelBuffer = std::vector<uint16_t, CacheLineAllocator<uint16_t>>;
 using PixelBuffer32 = std::vector<uint32_t, CacheLineAllocator<uint32_t>>;
@@ -36,14 +38,14 @@ using PixelBuffer32 = std::vector<uint32_t, CacheLineAllocator<uint32_t>>;
 struct DeviceImpl {
   D3DPRESENT_PARAMETERS params{};
   int width = 0, height = 0;
-  int pitch = 0;                 // pixels per row of both buffers: width rounded up to 8
+  int pitch = 0;  // pixels per row of both buffers: width rounded up to 8
   // One colour and at most one depth buffer is allocated, by format.
   DWORD colorFormat = D3DFMT_R5G6B5;
   DWORD depthFormat = D3DFMT_UNKNOWN;  // without a depth buffer
-  PixelBuffer color;      // R5G6B5
-  PixelBuffer32 color32;  // X8R8G8B8, A8R8G8B8
-  PixelBuffer depth;      // D16
-  PixelBuffer32 depth32;  // D24X8, D32
+  PixelBuffer color;                   // R5G6B5
+  PixelBuffer32 color32;               // X8R8G8B8, A8R8G8B8
+  PixelBuffer depth;                   // D16
+  PixelBuffer32 depth32;               // D24X8, D32
 
   Viewport viewport{};
   bool inScene = false;

@@ -81,8 +81,9 @@ bool Finite(float v) { return std::isfinite(v); }
 // that are not negative, and a cone with 0 <= theta <= phi <= pi.
 bool LightAccepted(const D3DLIGHT8& l) {
   if (l.Type != D3DLIGHT_POINT && l.Type != D3DLIGHT_SPOT && l.Type != D3DLIGHT_DIRECTIONAL) return false;
-  const float values[] = {l.Range, l.Falloff, l.Attenuation0, l.Attenuation1, l.Attenuation2, l.Theta, l.Phi,
-                          l.Position.x, l.Position.y, l.Position.z, l.Direction.x, l.Direction.y, l.Direction.z};
+  const float values[] = {l.Range,       l.Falloff,     l.Attenuation0, l.Attenuation1, l.Attenuation2,
+                          l.Theta,       l.Phi,         l.Position.x,   l.Position.y,   l.Position.z,
+                          l.Direction.x, l.Direction.y, l.Direction.z};
   for (float v : values)
     if (!Finite(v)) return false;
   if (l.Type == D3DLIGHT_DIRECTIONAL) return true;

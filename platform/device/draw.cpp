@@ -144,8 +144,8 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
 
 template <class Index>
 HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
-  const bool wide = d.pool.Threads() > 1 && c.numVertices >= kParallelVertices &&
-                    uint64_t(c.primCount) * 3 >= c.numVertices;
+  const bool wide =
+      d.pool.Threads() > 1 && c.numVertices >= kParallelVertices && uint64_t(c.primCount) * 3 >= c.numVertices;
   return wide ? TransformRange<Index>(d, c, stage) : FetchAndTransform<Index>(d, c, stage);
 }
 
@@ -194,25 +194,31 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
   const size_t count = size_t(c.primCount) * 3;
   const uint32_t serial = NextSerial(d);
   std::atomic<bool> bad{false};
-  d.pool.Run(int((count + kIndexJob - 1) / kIndexJob), [&](int job) {
-    const size_t begin = size_t(job) * kIndexJob, end = std::min(begin + kIndexJob, count);
-    for (size_t i = begin; i < end; ++i) {
-      const uint32_t index = IndexAt<Index>(indices, i), slot = index - c.minIndex;
-      if (index < c.minIndex || slot >= c.numVertices) {
-        bad.store(true, std::memory_order_relaxed);
-        return;
-      }
-      // What std::atomic_ref does, through the builtin: the browser's C++
-      // library has no atomic_ref yet.
-      __atomic_store_n(&d.stamp[slot], serial, __ATOMIC_RELAXED);
-    }
-  }, Width(count, kIndicesPerThread), &d.indexBudget);
+  d.pool.Run(
+      int((count + kIndexJob - 1) / kIndexJob),
+      [&](int job) {
+        const size_t begin = size_t(job) * kIndexJob, end = std::min(begin + kIndexJob, count);
+        for (size_t i = begin; i < end; ++i) {
+          const uint32_t index = IndexAt<Index>(indices, i), slot = index - c.minIndex;
+          if (index < c.minIndex || slot >= c.numVertices) {
+            bad.store(true, std::memory_order_relaxed);
+            return;
+          }
+          // What std::atomic_ref does, through the builtin: the browser's C++
+          // library has no atomic_ref yet.
+          __atomic_store_n(&d.stamp[slot], serial, __ATOMIC_RELAXED);
+        }
+      },
+      Width(count, kIndicesPerThread), &d.indexBudget);
   if (bad.load()) return D3DERR_INVALIDCALL;
-  d.pool.Run(int((c.numVertices + kVertexJob - 1) / kVertexJob), [&](int job) {
-    const uint32_t begin = uint32_t(job) * kVertexJob, end = std::min(begin + kVertexJob, c.numVertices);
-    for (uint32_t v = begin; v < end; ++v)
-      if (d.stamp[v] == serial) ProcessVertex(stage, first + uint64_t(v) * c.stride, &d.post[v]);
-  }, Width(c.numVertices, kVerticesPerThread), &d.vertexBudget);
+  d.pool.Run(
+      int((c.numVertices + kVertexJob - 1) / kVertexJob),
+      [&](int job) {
+        const uint32_t begin = uint32_t(job) * kVertexJob, end = std::min(begin + kVertexJob, c.numVertices);
+        for (uint32_t v = begin; v < end; ++v)
+          if (d.stamp[v] == serial) ProcessVertex(stage, first + uint64_t(v) * c.stride, &d.post[v]);
+      },
+      Width(c.numVertices, kVerticesPerThread), &d.vertexBudget);
   return D3D_OK;
 }
 
@@ -251,8 +257,7 @@ HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch)
     if (d.queue.PendingInput() + piece > kMaxPendingTriangles) d.Flush();
     uint32_t index;
     size_t first;
-    const size_t perJob =
-        std::clamp(piece / (size_t(d.pool.Threads()) * 4), kMinTriangleJob, kMaxTriangleJob);
+    const size_t perJob = std::clamp(piece / (size_t(d.pool.Threads()) * 4), kMinTriangleJob, kMaxTriangleJob);
     const size_t chunks = (piece + perJob - 1) / perJob;
     if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, piece, perJob, &first)) return E_OUTOFMEMORY;
     d.pool.Run(int(chunks), [&](int j) {

@@ -307,7 +307,8 @@ void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
     for (size_t k = first; k < last; ++k) ClearTileDepth(emptyTiles_[k], buffers);
   };
   const uint64_t width = std::max<uint64_t>(1, work / kWorkPerThread);
-  pool.Run(int(jobs + groups), [&](int j) { job(size_t(j)); }, int(std::min<uint64_t>(width, kMaxWidth)), &tileBudget_);
+  pool.Run(
+      int(jobs + groups), [&](int j) { job(size_t(j)); }, int(std::min<uint64_t>(width, kMaxWidth)), &tileBudget_);
   Reset();
 }
 

@@ -21,7 +21,6 @@
 #include "platform/device/raster.h"
 #include "platform/device/worker_pool.h"
 
-
 // Tiles are whole 8-pixel blocks wide (raster.h), so tiles drawn at the
 // same time never share a block row.
 constexpr int kTileSize = 32;
@@ -129,7 +128,7 @@ class FrameQueue {
   size_t chunkCount_ = 0;
   size_t pendingInput_ = 0;
   bool clearDepth_ = false;
-  uint32_t depthValue_ = 0;  // in the depth buffer's own format
+  uint32_t depthValue_ = 0;         // in the depth buffer's own format
   std::vector<uint32_t> tileWork_;  // per tile, summed over the chunks at a flush
   std::vector<int> jobOrder_;       // the tiles to draw, well covered ones first
   std::vector<int> emptyTiles_;     // tiles with nothing to draw, when the depth is to be cleared

@@ -25,8 +25,18 @@
 // The first kAttrBasic are all the plain paths read (diffuse colour and
 // the first texture coordinates); the rest feed the full pixel pipeline.
 enum Attr {
-  kAttrR, kAttrG, kAttrB, kAttrU, kAttrV,
-  kAttrA, kAttrSpecR, kAttrSpecG, kAttrSpecB, kAttrFog, kAttrU1, kAttrV1,
+  kAttrR,
+  kAttrG,
+  kAttrB,
+  kAttrU,
+  kAttrV,
+  kAttrA,
+  kAttrSpecR,
+  kAttrSpecG,
+  kAttrSpecB,
+  kAttrFog,
+  kAttrU1,
+  kAttrV1,
   kAttrCount
 };
 constexpr int kAttrBasic = kAttrV + 1;
@@ -50,9 +60,16 @@ struct ScreenVertex {
 
 // Outcode bits: which clip-volume planes a vertex lies outside.
 enum : uint32_t {
-  kOutLeft = 1u << 0, kOutRight = 1u << 1, kOutBottom = 1u << 2, kOutTop = 1u << 3,
-  kOutNear = 1u << 4, kOutFar = 1u << 5,
-  kGuardLeft = 1u << 6, kGuardRight = 1u << 7, kGuardBottom = 1u << 8, kGuardTop = 1u << 9,
+  kOutLeft = 1u << 0,
+  kOutRight = 1u << 1,
+  kOutBottom = 1u << 2,
+  kOutTop = 1u << 3,
+  kOutNear = 1u << 4,
+  kOutFar = 1u << 5,
+  kGuardLeft = 1u << 6,
+  kGuardRight = 1u << 7,
+  kGuardBottom = 1u << 8,
+  kGuardTop = 1u << 9,
   kOutInvalid = 1u << 10,  // not a finite position, or not projectable
 };
 // A triangle whose three vertices share one of these is wholly invisible.

@@ -66,7 +66,8 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
                    TriangleSetup* t, ExtraPlanes* extra) {
   const ScreenVertex* v[3] = {&a, &b, &c};
   // Positive when clockwise on a y-down screen.
-  const int64_t area = (int64_t(b.fx) - a.fx) * (int64_t(c.fy) - a.fy) - (int64_t(c.fx) - a.fx) * (int64_t(b.fy) - a.fy);
+  const int64_t area =
+      (int64_t(b.fx) - a.fx) * (int64_t(c.fy) - a.fy) - (int64_t(c.fx) - a.fx) * (int64_t(b.fy) - a.fy);
   if (area == 0) return false;
   if (area > 0 ? cullMode == D3DCULL_CW : cullMode == D3DCULL_CCW) return false;
   if (area < 0) std::swap(v[1], v[2]);

@@ -26,8 +26,8 @@ struct PixelRect {
 };
 
 struct RasterTarget {
-  uint16_t* color;  // R5G6B5
-  uint16_t* depth;  // null when there is no depth test
+  uint16_t* color;           // R5G6B5
+  uint16_t* depth;           // null when there is no depth test
   int width, height, pitch;  // pitch in pixels, shared by both buffers
   // 32-bit buffers, which only the full pipeline (ShadeMode::kFull) draws
   // into; `color` or `depth` is null where one of these is used.
@@ -83,7 +83,7 @@ struct RasterState {
   TextureView texture;
   bool magnifyLinear;  // kMinMag only: which filter each case uses
   bool minifyLinear;
-  bool wide;  // spans as eight lanes (AVX2): WideLanesAvailable(), same bits either way
+  bool wide;         // spans as eight lanes (AVX2): WideLanesAvailable(), same bits either way
   PixelState pixel;  // kFull only
 };
 
@@ -100,8 +100,8 @@ void RasteriseTriangle(const RasterTarget& target, const RasterState& state, con
                        const TriangleSetup& t, const ExtraPlanes* extra = nullptr);
 // The eight-lane raster (raster_wide.cpp): only where WideLanesAvailable()
 // (platform/simd), which MakeRasterState puts in `wide`.
-void RasteriseWide(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
-                   const TriangleSetup& t, const ExtraPlanes* extra);
+void RasteriseWide(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const TriangleSetup& t,
+                   const ExtraPlanes* extra);
 
 // --- Block traversal -------------------------------------------------------
 
@@ -119,7 +119,7 @@ struct BlockEdges {
 };
 
 static inline BlockEdges ClassifyBlock(const TriangleSetup& t, const int64_t lo[3], const int64_t hi[3], int bx, int by,
-                                int firstRow) {
+                                       int firstRow) {
   BlockEdges b{};
   for (int k = 0; k < 3; ++k) {
     const EdgeFunction& e = t.edges[k];

@@ -5,8 +5,8 @@
 
 #if defined(MC_HAS_WIDE_LANES)
 
-void RasteriseWide(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
-                   const TriangleSetup& t, const ExtraPlanes* extra) {
+void RasteriseWide(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const TriangleSetup& t,
+                   const ExtraPlanes* extra) {
   RasteriseLanes<F8>(target, state, rect, t, extra);
 }
 

@@ -120,7 +120,8 @@ static void SampleStageLanes(const TriangleSetup& t, const ExtraPlanes& e, const
   for (int k = 0; k < kLanes<F>; ++k) {
     if (!((pass >> k) & 1u)) continue;
     const float u = attr[st.u][k], v = attr[st.v][k];
-    const float footprint = FootprintSquared(t, PlaneOf(t, e, st.u), PlaneOf(t, e, st.v), st.sampler.levels[0], w[k], u, v);
+    const float footprint =
+        FootprintSquared(t, PlaneOf(t, e, st.u), PlaneOf(t, e, st.v), st.sampler.levels[0], w[k], u, v);
     float rgba[4];
     SampleTexture(st.sampler, footprint, u, v, rgba);
     for (int ch = 0; ch < 4; ++ch) texel->c[ch][k] = rgba[ch];
@@ -281,8 +282,9 @@ static void RasteriseFull(const RasterTarget& rt, const RasterState& s, const Pi
     const size_t at = size_t(y) * size_t(rt.pitch) + size_t(x);
     for (int h = 0; h < kParts; ++h) {
       const uint32_t lanes = (mask >> (kL * h)) & kAll;
-      if (lanes) ShadeFullLanes(t, extra, rt, s.pixel, yr, ToFloat(LaneTraits<F>::kIndex + (x + kL * h)) - t.x0,
-                                at + size_t(kL * h), lanes);
+      if (lanes)
+        ShadeFullLanes(t, extra, rt, s.pixel, yr, ToFloat(LaneTraits<F>::kIndex + (x + kL * h)) - t.x0,
+                       at + size_t(kL * h), lanes);
     }
   });
 }

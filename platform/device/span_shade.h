@@ -51,7 +51,8 @@ static void SampleLinearLanes(const TextureView& tex, F u, F v, F texel[3]) {
   const I c = Gather(tex.texels, row1 + x0), d = Gather(tex.texels, row1 + x1);
   for (int ch = 0; ch < 3; ++ch) {
     const int shift = 16 - 8 * ch;
-    texel[ch] = Lerp(Lerp(Channel(a, shift), Channel(b, shift), fx), Lerp(Channel(c, shift), Channel(d, shift), fx), fy);
+    texel[ch] =
+        Lerp(Lerp(Channel(a, shift), Channel(b, shift), fx), Lerp(Channel(c, shift), Channel(d, shift), fx), fy);
   }
 }
 
@@ -114,10 +115,16 @@ template <bool k32>
 struct SpanBuffers {
   using Pixel = std::conditional_t<k32, uint32_t, uint16_t>;
   static Pixel* Colour(const RasterTarget& rt) {
-    if constexpr (k32) return rt.color32; else return rt.color;
+    if constexpr (k32)
+      return rt.color32;
+    else
+      return rt.color;
   }
   static Pixel* Depth(const RasterTarget& rt) {
-    if constexpr (k32) return rt.depth32; else return rt.depth;
+    if constexpr (k32)
+      return rt.depth32;
+    else
+      return rt.depth;
   }
   template <class F>
   static IntOf<F> Load(const Pixel* p) {
@@ -131,11 +138,17 @@ struct SpanBuffers {
   }
   template <class F>
   static void Store(Pixel* p, IntOf<F> v) {
-    if constexpr (k32) __builtin_memcpy(p, &v, sizeof v); else StoreU16<F>(p, v);
+    if constexpr (k32)
+      __builtin_memcpy(p, &v, sizeof v);
+    else
+      StoreU16<F>(p, v);
   }
   template <class F>
   static IntOf<F> Depth(F z) {
-    if constexpr (k32) return DepthToUnorm24(z); else return DepthToUnorm(z);
+    if constexpr (k32)
+      return DepthToUnorm24(z);
+    else
+      return DepthToUnorm(z);
   }
 };
 

@@ -26,7 +26,7 @@ struct FullLighting {
     float cosHalfTheta, cosHalfPhi, falloff;
   } lights[kMaxActiveLights];
   int lightCount = 0;
-  float ambient[3];  // Ga
+  float ambient[3];      // Ga
   float material[4][4];  // diffuse, ambient, specular, emissive (r, g, b, a)
   DWORD source[4];       // D3DMCS_* for the same four
   float power;
@@ -46,13 +46,13 @@ struct VertexStage {
   bool fullLighting = false;  // lit by FullLighting instead of the directional-only model below
   FullLighting lit;
   VertexFog fog;
-  float wv[4][4];   // World * View
+  float wv[4][4];      // World * View
   float wvp[4][4];     // World * View * Projection
   float normal[3][3];  // inverse transpose of the upper 3x3 of World * View
   bool lighting;
-  float base[3];              // Me + Ma*Ga + sum of Ma*La, per channel
-  float materialDiffuse[3];   // Md when the vertex has no colour
-  int lightCount;             // enabled directional lights
+  float base[3];             // Me + Ma*Ga + sum of Ma*La, per channel
+  float materialDiffuse[3];  // Md when the vertex has no colour
+  int lightCount;            // enabled directional lights
   struct Light {
     float toLight[3];  // unit vector towards the light, camera space
     float diffuse[3];  // Ld

@@ -84,7 +84,9 @@ void MaterialColours(const VertexStage& st, const uint8_t* src, float m[4][4]) {
   if (has2) ReadColour(src + st.layout.specular, colour2);
   for (int k = 0; k < 4; ++k) {
     const DWORD from = st.lit.source[k];
-    const float* c = from == D3DMCS_COLOR1 && has1 ? colour1 : from == D3DMCS_COLOR2 && has2 ? colour2 : st.lit.material[k];
+    const float* c = from == D3DMCS_COLOR1 && has1   ? colour1
+                     : from == D3DMCS_COLOR2 && has2 ? colour2
+                                                     : st.lit.material[k];
     for (int ch = 0; ch < 4; ++ch) m[k][ch] = c[ch];
   }
 }
@@ -159,7 +161,8 @@ void AddLight(const VertexStage& st, const FullLighting::Light& l, const float p
 bool NeedsFullLighting(const DeviceState& s) {
   if (s.Render(D3DRS_SPECULARENABLE) || s.Render(D3DRS_NORMALIZENORMALS)) return true;
   if (!s.Render(D3DRS_COLORVERTEX) || s.Render(D3DRS_DIFFUSEMATERIALSOURCE) != D3DMCS_COLOR1 ||
-      s.Render(D3DRS_AMBIENTMATERIALSOURCE) != D3DMCS_MATERIAL || s.Render(D3DRS_EMISSIVEMATERIALSOURCE) != D3DMCS_MATERIAL)
+      s.Render(D3DRS_AMBIENTMATERIALSOURCE) != D3DMCS_MATERIAL ||
+      s.Render(D3DRS_EMISSIVEMATERIALSOURCE) != D3DMCS_MATERIAL)
     return true;
   for (const LightSlot& slot : s.lights)
     if (slot.enabled && slot.light.Type != D3DLIGHT_DIRECTIONAL) return true;
@@ -169,7 +172,8 @@ bool NeedsFullLighting(const DeviceState& s) {
 void PrepareFullLighting(const DeviceState& s, FullLighting* out) {
   out->lightCount = 0;
   for (const LightSlot& slot : s.lights)
-    if (slot.enabled && out->lightCount < kMaxActiveLights) PrepareLight(slot.light, s.view, &out->lights[out->lightCount++]);
+    if (slot.enabled && out->lightCount < kMaxActiveLights)
+      PrepareLight(slot.light, s.view, &out->lights[out->lightCount++]);
   out->ambient[0] = float((s.ambient >> 16) & 0xFFu) / 255.0f;
   out->ambient[1] = float((s.ambient >> 8) & 0xFFu) / 255.0f;
   out->ambient[2] = float(s.ambient & 0xFFu) / 255.0f;
@@ -196,7 +200,8 @@ void LightFull(const VertexStage& st, const uint8_t* src, float diffuse[4], floa
   LightSums sum{};
   for (int i = 0; i < st.lit.lightCount; ++i) AddLight(st, st.lit.lights[i], pos, n, &sum);
   for (int c = 0; c < 3; ++c) {
-    const float lit = m[kEmissive][c] + m[kAmbient][c] * (st.lit.ambient[c] + sum.ambient[c]) + m[kDiffuse][c] * sum.diffuse[c];
+    const float lit =
+        m[kEmissive][c] + m[kAmbient][c] * (st.lit.ambient[c] + sum.ambient[c]) + m[kDiffuse][c] * sum.diffuse[c];
     diffuse[c] = Clamp01(lit) * 255.0f;
     specular[c] = Clamp01(m[kSpecular][c] * sum.specular[c]) * 255.0f;
   }

@@ -92,9 +92,13 @@ int WorkerPool::RunErased(int jobs, int helpers, JobCall call, void* context) {
       void* context;
       int start;
     } slice{call, context, start};
-    callerJobs += RunSlice(count, helpers,
-                           [](void* c, int job) { auto* s = static_cast<Slice*>(c); s->call(s->context, s->start + job); },
-                           &slice);
+    callerJobs += RunSlice(
+        count, helpers,
+        [](void* c, int job) {
+          auto* s = static_cast<Slice*>(c);
+          s->call(s->context, s->start + job);
+        },
+        &slice);
   }
   return callerJobs;
 }
@@ -155,7 +159,8 @@ void WorkerPool::WaitForJobs(uint32_t jobs) {
   const auto finished = [&] { return done_.load(std::memory_order_acquire) == jobs; };
   if (SpinUntil(finished, kCallerSpin)) return;
   callerWaiting_.store(true, std::memory_order_seq_cst);
-  for (uint32_t seen = done_.load(std::memory_order_seq_cst); seen != jobs; seen = done_.load(std::memory_order_seq_cst))
+  for (uint32_t seen = done_.load(std::memory_order_seq_cst); seen != jobs;
+       seen = done_.load(std::memory_order_seq_cst))
     done_.wait(seen, std::memory_order_seq_cst);
   callerWaiting_.store(false, std::memory_order_relaxed);
 }

@@ -73,8 +73,8 @@ class WorkerPool {
     if (threads > 1 && Enter()) {
       if (budget) threads = budget->Allow(threads);
       if (threads > 1) {
-        const int callerJobs =
-            RunErased(jobs, threads - 1, [](void* context, int job) { (*static_cast<Fn*>(context))(job); }, &fn);
+        const int callerJobs = RunErased(
+            jobs, threads - 1, [](void* context, int job) { (*static_cast<Fn*>(context))(job); }, &fn);
         if (budget) budget->Learn(threads, jobs, callerJobs);
         Leave();
         return;

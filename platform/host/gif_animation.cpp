@@ -57,8 +57,8 @@ bool GifWriter::Begin(int width, int height, int32_t tick, std::string* error) {
   rect_.assign(area, 0);
   bytes_.reserve(area * 2 + 1024);
   // Header, screen, the palette, and the loop-forever extension.
-  static const uint8_t kLoop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                                  0x03, 0x01, 0x00, 0x00, 0x00};
+  static const uint8_t kLoop[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
+                                  'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
   bytes_.assign({'G', 'I', 'F', '8', '9', 'a'});
   Append16(&bytes_, width);
   Append16(&bytes_, height);

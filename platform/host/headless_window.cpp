@@ -19,6 +19,8 @@ class HeadlessWindow final : public Window {
 
 }  // namespace
 
-std::unique_ptr<Window> MakeHeadlessWindow(const WindowConfig& config) { return std::make_unique<HeadlessWindow>(config); }
+std::unique_ptr<Window> MakeHeadlessWindow(const WindowConfig& config) {
+  return std::make_unique<HeadlessWindow>(config);
+}
 
 }  // namespace host

@@ -114,9 +114,12 @@ bool Translate(const SDL_Event& e, InputEvent* out) {
   switch (e.type) {
     case SDL_QUIT: out->kind = InputEvent::kQuit; return true;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) out->kind = InputEvent::kQuit;
-      else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) out->kind = InputEvent::kResized;
-      else return false;
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+        out->kind = InputEvent::kQuit;
+      else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        out->kind = InputEvent::kResized;
+      else
+        return false;
       return true;
     case SDL_KEYDOWN:
       out->kind = InputEvent::kKey;
@@ -126,7 +129,7 @@ bool Translate(const SDL_Event& e, InputEvent* out) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       out->kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::kButtonDown : InputEvent::kButtonUp;
-      out->button = e.button.button == SDL_BUTTON_LEFT ? InputEvent::kLeft
+      out->button = e.button.button == SDL_BUTTON_LEFT    ? InputEvent::kLeft
                     : e.button.button == SDL_BUTTON_RIGHT ? InputEvent::kRight
                                                           : InputEvent::kMiddle;
       out->x = e.button.x, out->y = e.button.y;

@@ -34,14 +34,19 @@ class CanvasWindow final : public Window {
 
   bool listening_ = false;
   int pointerX_ = 0, pointerY_ = 0;  // the last position on the canvas, for motion's dx and dy
-  std::vector<uint32_t> rgba_;  // the surface as the canvas takes it: R, G, B, A bytes
+  std::vector<uint32_t> rgba_;       // the surface as the canvas takes it: R, G, B, A bytes
 };
 
 void CanvasWindow::Show() {
-  EM_ASM({
-    const canvas = Module['canvas'];
-    if (canvas) { canvas.width = $0; canvas.height = $1; }
-  }, configWidth_, configHeight_);
+  EM_ASM(
+      {
+        const canvas = Module['canvas'];
+        if (canvas) {
+          canvas.width = $0;
+          canvas.height = $1;
+        }
+      },
+      configWidth_, configHeight_);
   if (listening_) return;
   emscripten_set_mousedown_callback(kCanvas, this, true, OnButton);
   emscripten_set_mouseup_callback(kCanvas, this, true, OnButton);
@@ -135,17 +140,22 @@ void CanvasWindow::ShowSurface() {
   }
   // One ImageData per size, kept by the page; the copy out of the module's
   // memory also works when that memory is shared between threads.
-  EM_ASM({
-    const canvas = Module['canvas'];
-    if (!canvas) return;
-    if (canvas.width != $1 || canvas.height != $2) { canvas.width = $1; canvas.height = $2; }
-    const context = Module['mcContext'] || (Module['mcContext'] = canvas.getContext('2d'));
-    let image = Module['mcImage'];
-    if (!image || image.width != $1 || image.height != $2)
-      image = Module['mcImage'] = context.createImageData($1, $2);
-    image.data.set(HEAPU8.subarray($0, $0 + $1 * $2 * 4));
-    context.putImageData(image, 0, 0);
-  }, rgba_.data(), surfaceWidth_, surfaceHeight_);
+  EM_ASM(
+      {
+        const canvas = Module['canvas'];
+        if (!canvas) return;
+        if (canvas.width != $1 || canvas.height != $2) {
+          canvas.width = $1;
+          canvas.height = $2;
+        }
+        const context = Module['mcContext'] || (Module['mcContext'] = canvas.getContext('2d'));
+        let image = Module['mcImage'];
+        if (!image || image.width != $1 || image.height != $2)
+          image = Module['mcImage'] = context.createImageData($1, $2);
+        image.data.set(HEAPU8.subarray($0, $0 + $1 * $2 * 4));
+        context.putImageData(image, 0, 0);
+      },
+      rgba_.data(), surfaceWidth_, surfaceHeight_);
 }
 
 }  // namespace

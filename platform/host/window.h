@@ -36,9 +36,9 @@ struct InputEvent {
   enum Kind { kQuit, kKey, kButtonDown, kButtonUp, kMotion, kWheel, kResized };
   enum Button { kLeft = 1, kMiddle = 2, kRight = 3 };
   Kind kind = kQuit;
-  Key key = Key::None;  // kKey: a key pressed
-  bool repeat = false;  // kKey: sent again because the key is held
-  int button = 0;       // kButtonDown / kButtonUp
+  Key key = Key::None;               // kKey: a key pressed
+  bool repeat = false;               // kKey: sent again because the key is held
+  int button = 0;                    // kButtonDown / kButtonUp
   int x = 0, y = 0, dx = 0, dy = 0;  // pointer position and motion, in pixels
   int wheel = 0;                     // kWheel: steps away from the user (positive) or towards
 };

@@ -19,8 +19,12 @@ struct Header {
 };
 
 Header ReadHeader(const uint8_t* data) {
-  return {int(int32_t(U32(data + 18))), int(int32_t(U32(data + 22))), int(U16(data + 28)),
-          U32(data + 10),               U32(data + 14),               U32(data + 46)};
+  return {int(int32_t(U32(data + 18))),
+          int(int32_t(U32(data + 22))),
+          int(U16(data + 28)),
+          U32(data + 10),
+          U32(data + 14),
+          U32(data + 46)};
 }
 
 // Walks the runs, writing palette colours into the image (rows top first).

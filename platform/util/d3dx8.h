@@ -95,8 +95,8 @@ class D3DXFont : public RefCounted {
   };
   Glyph glyphs[kLastChar - kFirstChar + 1];
   std::vector<uint8_t> coverage;
-  int ascender = 0;    // baseline below the line's top, in pixels
-  int lineHeight = 0;  // distance between baselines
+  int ascender = 0;             // baseline below the line's top, in pixels
+  int lineHeight = 0;           // distance between baselines
   Ref<Direct3DDevice8> device;  // the device whose back buffer DrawText writes
 
   // Null for characters the font does not hold.

@@ -45,10 +45,8 @@ D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVEC
   D3DVECTOR x = Cross(*up, z);
   D3DXVec3Normalize(&x, &x);
   const D3DVECTOR y = Cross(z, x);
-  *out = D3DMATRIX{{{x.x, y.x, z.x, 0},
-                    {x.y, y.y, z.y, 0},
-                    {x.z, y.z, z.z, 0},
-                    {-Dot(x, *eye), -Dot(y, *eye), -Dot(z, *eye), 1}}};
+  *out = D3DMATRIX{
+      {{x.x, y.x, z.x, 0}, {x.y, y.y, z.y, 0}, {x.z, y.z, z.z, 0}, {-Dot(x, *eye), -Dot(y, *eye), -Dot(z, *eye), 1}}};
   return out;
 }
 

@@ -59,12 +59,17 @@ double Series(double z, const double* coefficients, int count) {
   return p;
 }
 
-constexpr double kSinTerms[] = {-1.0 / 6,           1.0 / 120,           -1.0 / 5040,
-                                1.0 / 362880,       -1.0 / 39916800,     1.0 / 6227020800,
-                                -1.0 / 1307674368000, 1.0 / 355687428096000};
-constexpr double kCosTerms[] = {-1.0 / 2,          1.0 / 24,             -1.0 / 720,
-                                1.0 / 40320,       -1.0 / 3628800,       1.0 / 479001600,
-                                -1.0 / 87178291200, 1.0 / 20922789888000, -1.0 / 6402373705728000};
+constexpr double kSinTerms[] = {-1.0 / 6,        1.0 / 120,        -1.0 / 5040,          1.0 / 362880,
+                                -1.0 / 39916800, 1.0 / 6227020800, -1.0 / 1307674368000, 1.0 / 355687428096000};
+constexpr double kCosTerms[] = {-1.0 / 2,
+                                1.0 / 24,
+                                -1.0 / 720,
+                                1.0 / 40320,
+                                -1.0 / 3628800,
+                                1.0 / 479001600,
+                                -1.0 / 87178291200,
+                                1.0 / 20922789888000,
+                                -1.0 / 6402373705728000};
 
 double SinNear(double r) { return r + r * (r * r) * Series(r * r, kSinTerms, 8); }
 double CosNear(double r) { return 1.0 + (r * r) * Series(r * r, kCosTerms, 9); }

@@ -52,8 +52,8 @@ bool Fail(std::string* error, const char* why) {
 
 bool ReadGlyph(Reader* in, uint32_t coverageLimit, D3DXFont::Glyph* g) {
   uint32_t offset = 0;
-  if (!in->I32(&g->width) || !in->I32(&g->height) || !in->I32(&g->left) || !in->I32(&g->top) ||
-      !in->I32(&g->advance) || !in->U32(&offset))
+  if (!in->I32(&g->width) || !in->I32(&g->height) || !in->I32(&g->left) || !in->I32(&g->top) || !in->I32(&g->advance) ||
+      !in->U32(&offset))
     return false;
   g->offset = offset;
   if (g->width < 0 || g->height < 0 || uint32_t(g->width) > kMaxSide || uint32_t(g->height) > kMaxSide) return false;

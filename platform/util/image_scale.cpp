@@ -71,7 +71,8 @@ Image HalveImage(const Image& source, Resample mode) {
     for (int x = 0; x < out.width; ++x) {
       const int sx = 2 * x, sy = 2 * y;
       out.pixels[size_t(y) * out.width + x] =
-          mode == Resample::kPoint ? at(sx, sy) : Average4(at(sx, sy), at(sx + 1, sy), at(sx, sy + 1), at(sx + 1, sy + 1));
+          mode == Resample::kPoint ? at(sx, sy)
+                                   : Average4(at(sx, sy), at(sx + 1, sy), at(sx, sy + 1), at(sx + 1, sy + 1));
     }
   }
   return out;

@@ -107,8 +107,8 @@ HRESULT D3DXMesh::DrawSubset(DWORD attribId) {
   const auto s = std::lower_bound(subsets_.begin(), subsets_.end(), attribId,
                                   [](const Subset& a, DWORD id) { return a.attribId < id; });
   if (s == subsets_.end() || s->attribId != attribId) return D3D_OK;  // no triangles of that attribute
-  return device_->DrawIndexedWithFormat(vertices_.get(), stride_, fvf_, indices_.get(), s->vertexStart,
-                                        s->vertexCount, s->faceStart * 3, s->faceCount);
+  return device_->DrawIndexedWithFormat(vertices_.get(), stride_, fvf_, indices_.get(), s->vertexStart, s->vertexCount,
+                                        s->faceStart * 3, s->faceCount);
 }
 
 namespace {

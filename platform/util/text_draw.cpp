@@ -59,7 +59,9 @@ void DrawGlyph(const D3DXFont& font, const D3DXFont::Glyph& glyph, const BackBuf
 
 void DrawGlyphText(const D3DXFont& font, const BackBufferView& target, D3DCOLOR color, const char* text,
                    const RECT& clip) {
-  if (!text || (!target.pixels && !target.pixels32) || target.width <= 0 || target.height <= 0 || target.pitch < target.width) return;
+  if (!text || (!target.pixels && !target.pixels32) || target.width <= 0 || target.height <= 0 ||
+      target.pitch < target.width)
+    return;
   const Bounds bounds{std::max<int64_t>(clip.Left, 0), std::max<int64_t>(clip.Top, 0),
                       std::min<int64_t>(clip.Right, target.width), std::min<int64_t>(clip.Bottom, target.height)};
   const Ink ink{int(color >> 16 & 0xFF), int(color >> 8 & 0xFF), int(color & 0xFF), int(color >> 24)};

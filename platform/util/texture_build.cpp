@@ -114,8 +114,7 @@ bool ChooseTextureShape(int imageWidth, int imageHeight, const TextureRequest& r
   return true;
 }
 
-HRESULT BuildTexture(const Image& image, const TextureRequest& request, Direct3DTexture8* texture,
-                     std::string* error) {
+HRESULT BuildTexture(const Image& image, const TextureRequest& request, Direct3DTexture8* texture, std::string* error) {
   if (!texture || image.width < 1 || image.height < 1 ||
       image.pixels.size() != size_t(image.width) * size_t(image.height)) {
     *error = "no image to make a texture from";

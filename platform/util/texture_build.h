@@ -44,5 +44,4 @@ bool ChooseTextureShape(int imageWidth, int imageHeight, const TextureRequest& r
                         std::string* error);
 
 // Fills `texture->levels`. D3D_OK, or a negative code with the reason.
-HRESULT BuildTexture(const Image& image, const TextureRequest& request, Direct3DTexture8* texture,
-                     std::string* error);
+HRESULT BuildTexture(const Image& image, const TextureRequest& request, Direct3DTexture8* texture, std::string* error);

@@ -49,12 +49,8 @@ HRESULT D3DX8::CreateTextureFromFileEx(Direct3DDevice8* device, const char* path
   std::string why;
   switch (ReadWholeFile(found, &bytes, &why)) {
     case FileRead::kOk: break;
-    case FileRead::kMissing:
-      lastError_ = "texture file not found: " + Quoted(path);
-      return D3DXERR_FILENOTFOUND;
-    case FileRead::kRefused:
-      lastError_ = Quoted(found) + ": " + why;
-      return D3DXERR_FILENOTFOUND;
+    case FileRead::kMissing: lastError_ = "texture file not found: " + Quoted(path); return D3DXERR_FILENOTFOUND;
+    case FileRead::kRefused: lastError_ = Quoted(found) + ": " + why; return D3DXERR_FILENOTFOUND;
   }
   TextureRequest request;
   request.width = width;

@@ -126,8 +126,8 @@ TEST(FillRule, CentresOnEdges) {
 }
 
 TEST(FillRule, DegenerateAndTinyTrianglesCoverNothing) {
-  const std::vector<int> count = Coverage({Triangle{Pt(2, 2), Pt(10, 10), Pt(20, 20)},
-                                           Triangle{Pt(5.2f, 5.2f), Pt(5.8f, 5.2f), Pt(5.2f, 5.8f)}});
+  const std::vector<int> count =
+      Coverage({Triangle{Pt(2, 2), Pt(10, 10), Pt(20, 20)}, Triangle{Pt(5.2f, 5.2f), Pt(5.8f, 5.2f), Pt(5.2f, 5.8f)}});
   for (int n : count) ASSERT_EQ(n, 0);
 }
 

@@ -18,9 +18,10 @@ TEST(CpuLimit, CpuMaxAndCfsQuotaText) {
     std::optional<double> cpus;
   };
   const Case cases[] = {
-      {"max 100000\n", std::nullopt}, {"200000 100000\n", 2.0}, {"150000 100000", 1.5}, {"50000 100000\n", 0.5},
-      {"max", std::nullopt},          {"", std::nullopt},      {"0 100000", std::nullopt}, {"100000 0", std::nullopt},
-      {"-5 100000", std::nullopt},    {"abc 100000", std::nullopt}, {"200000 10x", std::nullopt},
+      {"max 100000\n", std::nullopt}, {"200000 100000\n", 2.0},     {"150000 100000", 1.5},
+      {"50000 100000\n", 0.5},        {"max", std::nullopt},        {"", std::nullopt},
+      {"0 100000", std::nullopt},     {"100000 0", std::nullopt},   {"-5 100000", std::nullopt},
+      {"abc 100000", std::nullopt},   {"200000 10x", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseCpuMax(c.text), c.cpus) << '"' << c.text << '"';
   EXPECT_EQ(ParseCfsQuota("-1\n", "100000\n"), std::nullopt);

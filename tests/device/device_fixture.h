@@ -17,7 +17,8 @@ class RecordingTarget : public PresentTarget {
     height = h;
     pitch = p;
     frame.assign(size_t(w) * size_t(h), 0);
-    for (int y = 0; y < h; ++y) std::memcpy(&frame[size_t(y) * size_t(w)], pixels + size_t(y) * size_t(p), size_t(w) * 2);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&frame[size_t(y) * size_t(w)], pixels + size_t(y) * size_t(p), size_t(w) * 2);
     ++frames;
   }
   void PresentFrame32(const uint32_t* pixels, int w, int h, int p) override {
@@ -25,7 +26,8 @@ class RecordingTarget : public PresentTarget {
     height = h;
     pitch = p;
     frame32.assign(size_t(w) * size_t(h), 0);
-    for (int y = 0; y < h; ++y) std::memcpy(&frame32[size_t(y) * size_t(w)], pixels + size_t(y) * size_t(p), size_t(w) * 4);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&frame32[size_t(y) * size_t(w)], pixels + size_t(y) * size_t(p), size_t(w) * 4);
     ++frames;
   }
   uint16_t At(int x, int y) const { return frame[size_t(y) * size_t(width) + size_t(x)]; }

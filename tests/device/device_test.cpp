@@ -136,8 +136,7 @@ TEST(Clear, DepthClearedByTheTilesBeforeTheirDraws) {
 
 TEST(Clear, RefusesWhatItCannotDo) {
   DeviceFixture f(8, 8), noDepth(8, 8, false);
-  EXPECT_EQ(noDepth.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kWhite, 1.0f, 0),
-            D3DERR_INVALIDCALL);
+  EXPECT_EQ(noDepth.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kWhite, 1.0f, 0), D3DERR_INVALIDCALL);
   EXPECT_EQ(f.device->Clear(1, nullptr, D3DCLEAR_TARGET, kWhite, 1.0f, 0), D3DERR_INVALIDCALL);
   EXPECT_EQ(f.device->Clear(0, nullptr, 0, kWhite, 1.0f, 0), D3DERR_INVALIDCALL);
   EXPECT_EQ(f.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.5f, 0), D3DERR_INVALIDCALL);
@@ -282,9 +281,12 @@ std::vector<uint16_t> RenderScene(bool* ok) {
   projection.m[3][2] = -100.0f / 99.0f;
   f.device->SetTransform(D3DTS_PROJECTION, projection);
   f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  *ok = f.Draw({{-2, -0.5f, 4, 0xFF3366FF, 0, 0}, {2, -0.5f, 4, 0xFFFF6633, 1, 0}, {0.3f, -0.5f, -2, 0xFF22AA44, 0, 1},
-                {-1, -1, 2, 0xFFFFFFFF, 0, 0}, {1, 1.3f, 6, 0xFF000000, 0, 0}, {1, -1, 3, 0xFF808080, 0, 0}}) ==
-        D3D_OK;
+  *ok = f.Draw({{-2, -0.5f, 4, 0xFF3366FF, 0, 0},
+                {2, -0.5f, 4, 0xFFFF6633, 1, 0},
+                {0.3f, -0.5f, -2, 0xFF22AA44, 0, 1},
+                {-1, -1, 2, 0xFFFFFFFF, 0, 0},
+                {1, 1.3f, 6, 0xFF000000, 0, 0},
+                {1, -1, 3, 0xFF808080, 0, 0}}) == D3D_OK;
   f.Present();
   return f.target.frame;
 }

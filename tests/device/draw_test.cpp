@@ -92,9 +92,9 @@ TEST(DepthBuffer, HoldsTheRoundedDepthOfTheNearestSurface) {
   const uint16_t* depth = f.device->DepthBuffer();
   const int pitch = f.device->BackBuffer().pitch;
   ASSERT_NE(depth, nullptr);
-  EXPECT_EQ(depth[0], 16384);                  // 0.25 * 65535, rounded
-  EXPECT_EQ(depth[10 * pitch + 32], 32768);    // halfway across: 0.5
-  EXPECT_EQ(depth[60 * pitch + 60], 0xFFFF);   // not covered: the clear value
+  EXPECT_EQ(depth[0], 16384);                 // 0.25 * 65535, rounded
+  EXPECT_EQ(depth[10 * pitch + 32], 32768);   // halfway across: 0.5
+  EXPECT_EQ(depth[60 * pitch + 60], 0xFFFF);  // not covered: the clear value
   EXPECT_EQ(DeviceFixture(8, 8, false).device->DepthBuffer(), nullptr);
 }
 

@@ -37,8 +37,8 @@ std::vector<uint16_t> RenderScene(const Format& format) {
   f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
   uint32_t seed = 99;
   auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-  const DWORD filters[4][2] = {{0, 0}, {D3DTEXF_POINT, D3DTEXF_POINT}, {D3DTEXF_LINEAR, D3DTEXF_LINEAR},
-                               {D3DTEXF_LINEAR, D3DTEXF_POINT}};
+  const DWORD filters[4][2] = {
+      {0, 0}, {D3DTEXF_POINT, D3DTEXF_POINT}, {D3DTEXF_LINEAR, D3DTEXF_LINEAR}, {D3DTEXF_LINEAR, D3DTEXF_POINT}};
   for (int pass = 0; pass < 4; ++pass) {
     f.device->SetTexture(0, pass == 0 ? nullptr : texture.get());
     if (pass > 0) {
@@ -97,11 +97,12 @@ TEST(Formats, TwentyFourBitDepthSeparatesWhatSixteenCannot) {
   for (const Format& format : kFormats) {
     DeviceFixture f(16, 16, true, format.color, format.depth);
     const float nearer = 0.5f, farther = 0.5f + 1.0f / (1 << 20);
-    ASSERT_EQ(f.Draw({f.At(0, 0, nearer, 0xFFFF0000), f.At(16, 0, nearer, 0xFFFF0000), f.At(0, 16, nearer, 0xFFFF0000)}),
-              D3D_OK);
-    ASSERT_EQ(f.Draw({f.At(0, 0, farther, 0xFF00FF00), f.At(16, 0, farther, 0xFF00FF00),
-                      f.At(0, 16, farther, 0xFF00FF00)}),
-              D3D_OK);
+    ASSERT_EQ(
+        f.Draw({f.At(0, 0, nearer, 0xFFFF0000), f.At(16, 0, nearer, 0xFFFF0000), f.At(0, 16, nearer, 0xFFFF0000)}),
+        D3D_OK);
+    ASSERT_EQ(
+        f.Draw({f.At(0, 0, farther, 0xFF00FF00), f.At(16, 0, farther, 0xFF00FF00), f.At(0, 16, farther, 0xFF00FF00)}),
+        D3D_OK);
     const uint16_t expected = format.depth == D3DFMT_D16 ? kGreen565 : kRed565;
     EXPECT_EQ(f.Frame565()[16 * 4 + 4], expected) << format.color << " " << format.depth;
   }

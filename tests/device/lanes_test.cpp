@@ -30,8 +30,8 @@ ScreenVertex RandomVertex(Rng& r, bool wild) {
   v.attr[kAttrU] = r.Next(-3, 3);
   v.attr[kAttrV] = r.Next(-3, 3);
   if (wild) {
-    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f,
-                         -1e30f, 1e-30f};
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f, -1e30f,
+                         1e-30f};
     v.attr[int(r.Next(0, 4.99f))] = odd[int(r.Next(0, 4.99f))];
   }
   return v;
@@ -136,8 +136,8 @@ TEST_P(FullEightLanes, GiveTheBitsOfFour) {
   const Ref<Direct3DTexture8> texture = AlphaTexture();
   PixelState p;
   p.stageCount = 1;
-  p.stages[0] = {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-                 kAttrU, kAttrV, {}};
+  p.stages[0] = {
+      D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, kAttrU, kAttrV, {}};
   Sampler(*texture, &p.stages[0].sampler);
   if (c.wideTargets) p.format = ColorFormat::kA8R8G8B8;
   c.configure(&p);
@@ -166,40 +166,38 @@ TEST_P(FullEightLanes, GiveTheBitsOfFour) {
   EXPECT_EQ(render(wide), render(narrow));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, FullEightLanes,
-    ::testing::Values(
-        FullCase{"Modulate", [](PixelState*) {}, false},
-        FullCase{"BlendAlphaTestSpecularFog",
-                 [](PixelState* p) {
-                   p->blend = true;
-                   p->srcBlend = D3DBLEND_SRCALPHA;
-                   p->destBlend = D3DBLEND_INVSRCALPHA;
-                   p->alphaTest = true;
-                   p->alphaFunc = D3DCMP_GREATER;
-                   p->alphaRef = 40;
-                   p->specular = true;
-                   p->fog = true;
-                   p->fogColor[0] = 200;
-                 },
-                 true},
-        FullCase{"MipmapsBorderTwoStagesGreaterDepth",
-                 [](PixelState* p) {
-                   SamplerState& s = p->stages[0].sampler;
-                   s.mipFilter = D3DTEXF_LINEAR;
-                   s.minifyLinear = true;
-                   s.addressU = D3DTADDRESS_BORDER;
-                   s.addressV = D3DTADDRESS_MIRROR;
-                   s.border = 0x80FF0000u;
-                   p->stages[1] = p->stages[0];
-                   p->stages[1].colorOp = D3DTOP_ADDSIGNED;
-                   p->stages[1].u = kAttrU1;
-                   p->stages[1].v = kAttrV1;
-                   p->stageCount = 2;
-                   p->zFunc = D3DCMP_GREATER;
-                   p->zWrite = false;
-                 },
-                 true}),
-    [](const ::testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, FullEightLanes,
+                         ::testing::Values(FullCase{"Modulate", [](PixelState*) {}, false},
+                                           FullCase{"BlendAlphaTestSpecularFog",
+                                                    [](PixelState* p) {
+                                                      p->blend = true;
+                                                      p->srcBlend = D3DBLEND_SRCALPHA;
+                                                      p->destBlend = D3DBLEND_INVSRCALPHA;
+                                                      p->alphaTest = true;
+                                                      p->alphaFunc = D3DCMP_GREATER;
+                                                      p->alphaRef = 40;
+                                                      p->specular = true;
+                                                      p->fog = true;
+                                                      p->fogColor[0] = 200;
+                                                    },
+                                                    true},
+                                           FullCase{"MipmapsBorderTwoStagesGreaterDepth",
+                                                    [](PixelState* p) {
+                                                      SamplerState& s = p->stages[0].sampler;
+                                                      s.mipFilter = D3DTEXF_LINEAR;
+                                                      s.minifyLinear = true;
+                                                      s.addressU = D3DTADDRESS_BORDER;
+                                                      s.addressV = D3DTADDRESS_MIRROR;
+                                                      s.border = 0x80FF0000u;
+                                                      p->stages[1] = p->stages[0];
+                                                      p->stages[1].colorOp = D3DTOP_ADDSIGNED;
+                                                      p->stages[1].u = kAttrU1;
+                                                      p->stages[1].v = kAttrV1;
+                                                      p->stageCount = 2;
+                                                      p->zFunc = D3DCMP_GREATER;
+                                                      p->zWrite = false;
+                                                    },
+                                                    true}),
+                         [](const ::testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

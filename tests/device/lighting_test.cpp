@@ -18,7 +18,7 @@ struct LightCase {
   bool lighting = true;
   bool hasNormal = true;
   D3DVECTOR normal = {0, 0, -1};  // towards the camera, which looks along +z
-  D3DCOLOR vertexColour = 0;       // used when hasColour
+  D3DCOLOR vertexColour = 0;      // used when hasColour
   bool hasColour = false;
   D3DCOLORVALUE diffuse = {1, 1, 1, 1}, ambient = {0, 0, 0, 0}, emissive = {0, 0, 0, 0};
   D3DCOLOR globalAmbient = 0;
@@ -27,7 +27,7 @@ struct LightCase {
   D3DCOLORVALUE lightDiffuse = {1, 1, 1, 1}, lightAmbient = {0, 0, 0, 0};
   int lights = 1;  // identical lights enabled, at indices 0, 3, 6...
   float worldScale = 1;
-  bool turnedView = false;  // a view turned 90 degrees about y
+  bool turnedView = false;                                // a view turned 90 degrees about y
   float expected[3] = {kNoColour, kNoColour, kNoColour};  // 0..255
 };
 
@@ -93,34 +93,58 @@ const float kHalfway = 0.70710678f;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Lighting,
     ::testing::Values(
-        LightCase{.name = "OffUsesTheVertexColour", .lighting = false, .vertexColour = 0xFF336699, .hasColour = true,
+        LightCase{.name = "OffUsesTheVertexColour",
+                  .lighting = false,
+                  .vertexColour = 0xFF336699,
+                  .hasColour = true,
                   .expected = {51, 102, 153}},
         LightCase{.name = "OffWithoutColourIsWhite", .lighting = false, .expected = {255, 255, 255}},
         // Me + Ma*Ga with Ga = 0x40/255; no normal, so no diffuse term.
-        LightCase{.name = "EmissivePlusGlobalAmbient", .hasNormal = false, .ambient = {0.5f, 0.5f, 1, 1},
-                  .emissive = {0.1f, 0.2f, 0.3f, 1}, .globalAmbient = 0x00404040,
+        LightCase{.name = "EmissivePlusGlobalAmbient",
+                  .hasNormal = false,
+                  .ambient = {0.5f, 0.5f, 1, 1},
+                  .emissive = {0.1f, 0.2f, 0.3f, 1},
+                  .globalAmbient = 0x00404040,
                   .expected = {57.5f, 83.0f, 140.5f}},
-        LightCase{.name = "HeadOnDiffuseFromTheMaterial", .diffuse = {0.8f, 0.6f, 0.4f, 1},
-                  .lightDiffuse = {1, 0.5f, 1, 1}, .expected = {204, 76.5f, 102}},
-        LightCase{.name = "AngleScalesTheDiffuse", .direction = {0, -1, 1},
+        LightCase{.name = "HeadOnDiffuseFromTheMaterial",
+                  .diffuse = {0.8f, 0.6f, 0.4f, 1},
+                  .lightDiffuse = {1, 0.5f, 1, 1},
+                  .expected = {204, 76.5f, 102}},
+        LightCase{.name = "AngleScalesTheDiffuse",
+                  .direction = {0, -1, 1},
                   .expected = {255 * kHalfway, 255 * kHalfway, 255 * kHalfway}},
-        LightCase{.name = "FacingAwayKeepsOnlyTheLightsAmbient", .normal = {0, 0, 1}, .ambient = {1, 0.5f, 0, 1},
-                  .lightAmbient = {0.2f, 0.2f, 0.2f, 1}, .expected = {51, 25.5f, 0}},
-        LightCase{.name = "VertexColourIsTheDiffuseSource", .vertexColour = 0xFF808000, .hasColour = true,
-                  .diffuse = {0, 0, 1, 1}, .expected = {128, 128, 0}},
+        LightCase{.name = "FacingAwayKeepsOnlyTheLightsAmbient",
+                  .normal = {0, 0, 1},
+                  .ambient = {1, 0.5f, 0, 1},
+                  .lightAmbient = {0.2f, 0.2f, 0.2f, 1},
+                  .expected = {51, 25.5f, 0}},
+        LightCase{.name = "VertexColourIsTheDiffuseSource",
+                  .vertexColour = 0xFF808000,
+                  .hasColour = true,
+                  .diffuse = {0, 0, 1, 1},
+                  .expected = {128, 128, 0}},
         // World scale 0.3 makes the normal 3.33 long: 0.2*3.33, 0.25*3.33, 0.5*3.33 -> 1.
-        LightCase{.name = "ScaledWorldLengthensTheNormalAndSaturates", .diffuse = {0.2f, 0.25f, 0.5f, 1},
-                  .worldScale = 0.3f, .expected = {170, 212.5f, 255}},
+        LightCase{.name = "ScaledWorldLengthensTheNormalAndSaturates",
+                  .diffuse = {0.2f, 0.25f, 0.5f, 1},
+                  .worldScale = 0.3f,
+                  .expected = {170, 212.5f, 255}},
         // Normal +x, light travelling -x: facing it in any camera.
-        LightCase{.name = "ViewTurnsNormalAndLightTogether", .normal = {1, 0, 0}, .diffuse = {0.5f, 0.5f, 0.5f, 1},
-                  .direction = {-1, 0, 0}, .turnedView = true, .expected = {127.5f, 127.5f, 127.5f}},
-        // -0.5 + 1.0: clamping each term first would give 1.
-        LightCase{.name = "OneClampAfterTheSum", .emissive = {-0.5f, -0.5f, -0.5f, 1},
+        LightCase{.name = "ViewTurnsNormalAndLightTogether",
+                  .normal = {1, 0, 0},
+                  .diffuse = {0.5f, 0.5f, 0.5f, 1},
+                  .direction = {-1, 0, 0},
+                  .turnedView = true,
                   .expected = {127.5f, 127.5f, 127.5f}},
-        LightCase{.name = "LightsAddUp", .diffuse = {0.3f, 0.2f, 0.1f, 1}, .lights = 3,
-                  .expected = {229.5f, 153, 76.5f}},
-        LightCase{.name = "PointLightsContributeNothing", .emissive = {0.2f, 0, 0, 1}, .lightType = D3DLIGHT_POINT,
-                  .lightAmbient = {1, 1, 1, 1}, .expected = {51, 0, 0}}),
+        // -0.5 + 1.0: clamping each term first would give 1.
+        LightCase{
+            .name = "OneClampAfterTheSum", .emissive = {-0.5f, -0.5f, -0.5f, 1}, .expected = {127.5f, 127.5f, 127.5f}},
+        LightCase{
+            .name = "LightsAddUp", .diffuse = {0.3f, 0.2f, 0.1f, 1}, .lights = 3, .expected = {229.5f, 153, 76.5f}},
+        LightCase{.name = "PointLightsContributeNothing",
+                  .emissive = {0.2f, 0, 0, 1},
+                  .lightType = D3DLIGHT_POINT,
+                  .lightAmbient = {1, 1, 1, 1},
+                  .expected = {51, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same lighting through the device's own calls, down to the pixel.

@@ -161,17 +161,17 @@ INSTANTIATE_TEST_SUITE_P(
     States, Texturing,
     ::testing::Values(TextureCase{"NoTextureShowsTheDiffuse", false, Image::kQuadrants, 0, 0, 0xFF204060, 32, 64, 96},
                       TextureCase{"PointByDefault", true, Image::kQuadrants, 0, 0, kWhite, 255, 0, 0},
-                      TextureCase{"LinearWhenSet", true, Image::kQuadrants, D3DTEXF_LINEAR, D3DTEXF_LINEAR, kWhite,
-                                  191, 0, 64},
+                      TextureCase{"LinearWhenSet", true, Image::kQuadrants, D3DTEXF_LINEAR, D3DTEXF_LINEAR, kWhite, 191,
+                                  0, 64},
                       TextureCase{"ModulatesWithTheDiffuse", true, Image::kQuadrants, 0, 0, 0xFF80FF40, 128, 0, 0},
-                      TextureCase{"MagnifiedUsesTheMagFilter", true, Image::kQuadrants, D3DTEXF_LINEAR,
-                                  D3DTEXF_POINT, kWhite, 191, 0, 64},
+                      TextureCase{"MagnifiedUsesTheMagFilter", true, Image::kQuadrants, D3DTEXF_LINEAR, D3DTEXF_POINT,
+                                  kWhite, 191, 0, 64},
                       TextureCase{"MagnifiedIgnoresTheMinFilter", true, Image::kQuadrants, D3DTEXF_POINT,
                                   D3DTEXF_LINEAR, kWhite, 255, 0, 0},
                       TextureCase{"MinifiedUsesTheMinFilter", true, Image::kChecker, D3DTEXF_POINT, D3DTEXF_LINEAR,
                                   kWhite, 100, 100, 100},
-                      TextureCase{"MinifiedIgnoresTheMagFilter", true, Image::kChecker, D3DTEXF_LINEAR,
-                                  D3DTEXF_POINT, kWhite, 0, 0, 0}),
+                      TextureCase{"MinifiedIgnoresTheMagFilter", true, Image::kChecker, D3DTEXF_LINEAR, D3DTEXF_POINT,
+                                  kWhite, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,8 +60,8 @@ HRESULT DrawList(Direct3DDevice8* device, const void* vertices, UINT count, UINT
 HRESULT DrawCube(DeviceFixture& f, float aspect) {
   std::vector<ColorVertex> v;
   for (int i = 0; i < 8; ++i)
-    v.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f,
-                 0xFF000000u | uint32_t(i * 0x1F3A5B), float(i & 1), float(i >> 1 & 1)});
+    v.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 0xFF000000u | uint32_t(i * 0x1F3A5B),
+                 float(i & 1), float(i >> 1 & 1)});
   const std::vector<uint32_t> faces = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                                        2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
   f.device->SetTransform(D3DTS_PROJECTION, Perspective(aspect));
@@ -124,7 +124,8 @@ HRESULT DrawConfetti(DeviceFixture& f, int count) {
     const float z = float(next() % 1000) / 1000.0f;
     const D3DCOLOR color = 0xFF000000u | next();
     for (int k = 0; k < 3; ++k)
-      v.push_back(f.At(cx + float(next() % 90) / 10.0f, cy + float(next() % 90) / 10.0f, z, color ^ uint32_t(k * 0x3355)));
+      v.push_back(
+          f.At(cx + float(next() % 90) / 10.0f, cy + float(next() % 90) / 10.0f, z, color ^ uint32_t(k * 0x3355)));
   }
   std::vector<uint32_t> idx(v.size());
   for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint32_t(i);
@@ -273,15 +274,18 @@ TEST(Threads, Jobs) {
     std::vector<std::atomic<int>> runs(kJobs);
     std::mutex lock;
     std::set<std::thread::id> threads;
-    f.device->RunJobs(kJobs, [&](UINT i) {
-      runs[i].fetch_add(1);
-      if (i % 64 == 0) {
-        std::lock_guard<std::mutex> hold(lock);
-        threads.insert(std::this_thread::get_id());
-      }
-      volatile int spin = 0;
-      for (int k = 0; k < 2000; ++k) spin = spin + k;
-    }, width);
+    f.device->RunJobs(
+        kJobs,
+        [&](UINT i) {
+          runs[i].fetch_add(1);
+          if (i % 64 == 0) {
+            std::lock_guard<std::mutex> hold(lock);
+            threads.insert(std::this_thread::get_id());
+          }
+          volatile int spin = 0;
+          for (int k = 0; k < 2000; ++k) spin = spin + k;
+        },
+        width);
     for (UINT i = 0; i < kJobs; ++i) ASSERT_EQ(runs[i].load(), 1) << "job " << i << ", width " << width;
     EXPECT_LE(threads.size(), std::min(width, 4u)) << width;
     if (width == 1) {

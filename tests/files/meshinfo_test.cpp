@@ -16,7 +16,12 @@ namespace {
 size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(Meshinfo, UsageAndHelp) {
-  const struct { std::vector<std::string> args; int status; const char* out; const char* err; } cases[] = {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
       {{"--help"}, 0, "never more than 1 GiB", ""},
       {{"-h"}, 0, "usage: meshinfo", ""},
       {{"--bogus"}, 2, "", "meshinfo: unknown option '--bogus'; usage: meshinfo"},
@@ -41,7 +46,9 @@ TEST(Meshinfo, FilesThatAreNotMeshesAreRefusedAtOnceWithTheirReason) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo.x").c_str(), 0600), 0);
   ASSERT_EQ(symlink("loop.x", (dir / "loop.x").c_str()), 0);
-  const struct { std::string path, reason; } cases[] = {
+  const struct {
+    std::string path, reason;
+  } cases[] = {
       {dir / "fifo.x", dir / "fifo.x: not a regular file"},
       {dir.path().string(), dir.path().string() + ": is a directory"},
       {dir / "loop.x", dir / "loop.x: Too many levels of symbolic links"},

@@ -46,8 +46,8 @@ TEST(KeyframeMesh, PosesThatCannotBeReadAreReportedAndTheRunGoesOn) {
       "TextureFilename { \"no\nsuch\x1b[31m.bmp\"; } } } }\n";
   WriteFile(dir / "frame3.x", Bytes(forged.begin(), forged.end()));
 
-  const RunResult r = RunProgram({KEYFRAME_MESH, "--headless", "--frames", "2", "--step", "50", "--data",
-                                  dir.path().string()});
+  const RunResult r =
+      RunProgram({KEYFRAME_MESH, "--headless", "--frames", "2", "--step", "50", "--data", dir.path().string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(HasLine(r.err, "frame0.x: not a regular file")) << r.err;
   EXPECT_TRUE(HasLine(r.err, "frame1.x: is a directory")) << r.err;
@@ -63,8 +63,8 @@ TEST(FrameOutput, FramesThatCannotBeWrittenFailTheRunAtItsEnd) {
   ScratchDir dir;
   fs::create_symlink("/dev/full", dir / "frame_00000.png");
   fs::create_directory(dir / "frame_00001.png");
-  const RunResult r = RunProgram({CUBE_TWEEN, "--headless", "--frames", "3", "--step", "40", "--out",
-                                  dir.path().string()});
+  const RunResult r =
+      RunProgram({CUBE_TWEEN, "--headless", "--frames", "3", "--step", "40", "--out", dir.path().string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "cube_tween: 2 of 3 frames were not written; the first: cannot write " + (dir / "frame_00000.png") +
                        ": No space left on device\n");

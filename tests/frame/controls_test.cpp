@@ -48,7 +48,7 @@ TEST(Controls, SpeedScalesTheTweenStepWithoutAJump) {
   } cases[] = {
       {0.5, {}, 40, 0.02f},
       {1.0, {Key::Up}, 40, 0.08f},
-      {1.0, {Key::Up, Key::Up, Key::Up}, 40, 0.16f},                       // 4 at most
+      {1.0, {Key::Up, Key::Up, Key::Up}, 40, 0.16f},                               // 4 at most
       {1.0, {Key::Down, Key::Down, Key::Down, Key::Down, Key::Down}, 48, 0.003f},  // 1/16 at least
       {0.25, {Key::Up}, 40, 0.02f},
   };
@@ -173,13 +173,20 @@ TEST(Controls, WindowEventsInTheFramesTerms) {
       {"click", {Event(E::kButtonDown, E::kLeft)}, false, false, false, 80},
       {"right click", {Event(E::kButtonDown, E::kRight)}, false, false, false, 80},
       {"escape", {Press(Key::Escape)}, false, false, false, 80},
-      {"held toggles do not repeat", {Press(Key::Space), Press(Key::Space, true), Press(Key::W), Press(Key::W, true)},
-       true, true, true, 40},
+      {"held toggles do not repeat",
+       {Press(Key::Space), Press(Key::Space, true), Press(Key::W), Press(Key::W, true)},
+       true,
+       true,
+       true,
+       40},
       {"held steps do", {Press(Key::Space), Press(Key::Right, true)}, true, true, false, 80},
       {"not controls",
        {Press(Key::F), Press(Key::Z), Event(E::kButtonUp, E::kLeft), Event(E::kMotion), Event(E::kWheel),
         Event(E::kResized)},
-       true, false, false, 80},
+       true,
+       false,
+       false,
+       80},
   };
   for (const Case& c : cases) {
     CubeTween form(SteppedHeadless("test", 40));

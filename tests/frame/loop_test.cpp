@@ -30,10 +30,10 @@ TEST(Loop, RotationWrapsOnceAtThreeSixty) {
     int32_t elapsed;
     float expected;
   } cases[] = {
-      {270.0f, 1000, 0.0f},   // exactly 360 becomes 0 in the same iteration
-      {10.0f, 4500, 55.0f},   // 415 loses 360 once
-      {100.0f, 0, 100.0f},    // no time, no turn
-      {700.0f, 0, 340.0f},    // one subtraction per iteration, no inner loop
+      {270.0f, 1000, 0.0f},  // exactly 360 becomes 0 in the same iteration
+      {10.0f, 4500, 55.0f},  // 415 loses 360 once
+      {100.0f, 0, 100.0f},   // no time, no turn
+      {700.0f, 0, 340.0f},   // one subtraction per iteration, no inner loop
   };
   for (const Case& c : cases) {
     CubeTween form(Headless(0, 5000));

@@ -50,11 +50,25 @@ TEST(Options, ControlsAndAnimatedOutput) {
 
 TEST(Options, BadCommandLinesExitWithUsage) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--bogus"},         {"--frames"},       {"--frames", "0"},        {"--frames", "x"},
-      {"--step", "-1"},    {"--start-tick", "2147483648"}, {"--out"},   {"--data", "d"},
+      {"--bogus"},
+      {"--frames"},
+      {"--frames", "0"},
+      {"--frames", "x"},
+      {"--step", "-1"},
+      {"--start-tick", "2147483648"},
+      {"--out"},
+      {"--data", "d"},
       {"--windowed", "--headless"},
-      {"--speed", "0.05"}, {"--speed", "4.5"}, {"--speed", "x"}, {"--speed", "nan"}, {"--speed"},
-      {"--keys", ""}, {"--keys", "space,,w"}, {"--keys", "space,"}, {"--keys", "escape"}, {"--keys", "spacebar"},
+      {"--speed", "0.05"},
+      {"--speed", "4.5"},
+      {"--speed", "x"},
+      {"--speed", "nan"},
+      {"--speed"},
+      {"--keys", ""},
+      {"--keys", "space,,w"},
+      {"--keys", "space,"},
+      {"--keys", "escape"},
+      {"--keys", "spacebar"},
   };
   for (const auto& args : bad) {
     RunOptions o;

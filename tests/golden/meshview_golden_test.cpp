@@ -54,8 +54,8 @@ TEST(MeshviewGolden, SkinnedFigureAtThreeTimes) {
       ++changed;
       if (frames[a].pixels[p] == background && frames[b].pixels[p] == background) ++changedBackground;
     }
-    EXPECT_GT(changed, long(frames[a].pixels.size() / 100)) << "the figure moves between " << times[a] << " and "
-                                                            << times[b] << " ms";
+    EXPECT_GT(changed, long(frames[a].pixels.size() / 100))
+        << "the figure moves between " << times[a] << " and " << times[b] << " ms";
     EXPECT_EQ(changedBackground, 0);
   }
   // Corners stay background at every time: the figure is framed.

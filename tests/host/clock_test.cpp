@@ -9,7 +9,9 @@
 namespace {
 
 // Elapsed time as the programs take it: a two's-complement difference.
-int32_t Elapsed(int32_t from, int32_t to) { return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)); }
+int32_t Elapsed(int32_t from, int32_t to) {
+  return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
 
 TEST(SteppedClock, HoldsItsReadingUntilAdvanced) {
   host::UseSteppedClock(1000, 40);
@@ -89,20 +91,39 @@ TEST(PlaybackClock, PausesRunsAtSpeedAndJumpsOnlyWhenSet) {
     int32_t readings[10];
   } cases[] = {
       {"untouched", 100, [](int) {}, {100, 140, 180, 220, 260, 300, 340, 380, 420, 460}},
-      {"paused at 2, resumed at 5", 0,
-       [](int f) { if (f == 2 || f == 5) host::PauseClock(!host::ClockPaused()); },
-       {0, 40, 80, 80, 80, 80, 120, 160, 200, 240}},
-      {"half speed from 3, no jump", 0, [](int f) { if (f == 3) host::SetClockSpeed(0.5); },
-       {0, 40, 80, 120, 140, 160, 180, 200, 220, 240}},
-      {"1/16: fractions add up, never jump back", 0, [](int f) { if (f == 0) host::SetClockSpeed(1.0 / 16); },
-       {0, 2, 5, 7, 10, 12, 15, 17, 20, 22}},
-      {"set while paused at 4, then resumed at 6", 0,
+      {"paused at 2, resumed at 5",
+       0,
        [](int f) {
-         if (f == 4) { host::PauseClock(true); host::SetProgramTick(1000); }
+         if (f == 2 || f == 5) host::PauseClock(!host::ClockPaused());
+       },
+       {0, 40, 80, 80, 80, 80, 120, 160, 200, 240}},
+      {"half speed from 3, no jump",
+       0,
+       [](int f) {
+         if (f == 3) host::SetClockSpeed(0.5);
+       },
+       {0, 40, 80, 120, 140, 160, 180, 200, 220, 240}},
+      {"1/16: fractions add up, never jump back",
+       0,
+       [](int f) {
+         if (f == 0) host::SetClockSpeed(1.0 / 16);
+       },
+       {0, 2, 5, 7, 10, 12, 15, 17, 20, 22}},
+      {"set while paused at 4, then resumed at 6",
+       0,
+       [](int f) {
+         if (f == 4) {
+           host::PauseClock(true);
+           host::SetProgramTick(1000);
+         }
          if (f == 6) host::PauseClock(false);
        },
        {0, 40, 80, 120, 1000, 1000, 1000, 1040, 1080, 1120}},
-      {"across the wrap at double speed", INT32_MAX - 50, [](int f) { if (f == 0) host::SetClockSpeed(2); },
+      {"across the wrap at double speed",
+       INT32_MAX - 50,
+       [](int f) {
+         if (f == 0) host::SetClockSpeed(2);
+       },
        {INT32_MAX - 50, INT32_MIN + 29, INT32_MIN + 109, INT32_MIN + 189, INT32_MIN + 269, INT32_MIN + 349,
         INT32_MIN + 429, INT32_MIN + 509, INT32_MIN + 589, INT32_MIN + 669}},
   };

@@ -102,7 +102,7 @@ TEST(Surface, UnreadableFramesLeaveTheLastOne) {
     int width, height, pitch;
   };
   const Bad cases[] = {
-      {"no pixels", nullptr, 2, 2, 2}, {"no width", blue, 0, 2, 2},      {"negative height", blue, 2, -1, 2},
+      {"no pixels", nullptr, 2, 2, 2}, {"no width", blue, 0, 2, 2},         {"negative height", blue, 2, -1, 2},
       {"short rows", blue, 2, 2, 1},   {"huge", blue, 1 << 20, 1, 1 << 20},
   };
   auto window = Headless();
@@ -144,9 +144,9 @@ TEST(Surface, PartsGiveTheWholeFrame) {
     const int count = first == 20 ? 3 : first == 0 ? 7 : 13;
     parts->PresentRows(frame.data() + first * kPitch, kW, first, count, kPitch);
   }
-  parts->PresentRows(frame.data(), kW, 20, 4, kPitch);       // past the last row
-  parts->PresentRows(frame.data(), kW, -1, 2, kPitch);       // before the first
-  parts->PresentRows(frame.data(), kW + 1, 0, 2, kPitch);    // another width
+  parts->PresentRows(frame.data(), kW, 20, 4, kPitch);     // past the last row
+  parts->PresentRows(frame.data(), kW, -1, 2, kPitch);     // before the first
+  parts->PresentRows(frame.data(), kW + 1, 0, 2, kPitch);  // another width
   parts->EndFrame();
   const std::vector<uint32_t> a(whole->Surface(), whole->Surface() + kW * kH);
   const std::vector<uint32_t> b(parts->Surface(), parts->Surface() + kW * kH);

@@ -13,7 +13,11 @@ TEST(FindFile, ResolvesSeparatorsAndCaseOneLevelAtATime) {
   WriteFile(dir / "Textures/Sub/img.png", {2});
   WriteFile(dir / "Textures/Sub/IMG.png", {3});
   const std::string skin = dir / "Textures/Sub/Skin.BMP";
-  const struct { const char* name; std::string path; std::string expected; } cases[] = {
+  const struct {
+    const char* name;
+    std::string path;
+    std::string expected;
+  } cases[] = {
       {"as given", skin, skin},
       {"backslashes", dir / "Textures\\Sub\\Skin.BMP", skin},
       {"wrong case at two directory levels", dir / "textures\\SUB\\skin.bmp", skin},
@@ -55,7 +59,11 @@ TEST(FindTextureFile, AbsoluteNamesFromElsewhereFallBackToTheFileBesideTheModel)
   WriteFile(dir / "model/maps/skin.bmp", {2});
   WriteFile(dir / "elsewhere/real.png", {3});
   const std::string model = dir / "model";
-  const struct { const char* name; std::string texture; std::string expected; } cases[] = {
+  const struct {
+    const char* name;
+    std::string texture;
+    std::string expected;
+  } cases[] = {
       {"relative", "tex.JPG", dir / "model/Tex.jpg"},
       {"relative with a directory", "maps\\Skin.bmp", dir / "model/maps/skin.bmp"},
       {"drive path that does not exist", "C:\\models\\tex.jpg", dir / "model/Tex.jpg"},

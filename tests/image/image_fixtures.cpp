@@ -7,10 +7,10 @@
 
 #include <jpeglib.h>  // after <cstdio>: it needs FILE and size_t
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <unistd.h>
 #include "tests/support/corpus.h"
 
 namespace {
@@ -127,7 +127,8 @@ Bytes EncodeTga32(int width, int height, const std::vector<uint32_t>& pixels, bo
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 ScratchDir::ScratchDir() {
@@ -177,8 +178,10 @@ Bytes EncodeJpeg(int width, int height, const std::vector<uint32_t>& pixels, Jpe
     for (int x = 0; x < width; ++x) {
       const uint32_t p = pixels[size_t(c.next_scanline) * size_t(width) + size_t(x)];
       const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-      if (grey) row[size_t(x)] = rgb[1];
-      else std::copy(rgb, rgb + 3, &row[size_t(x) * 3]);
+      if (grey)
+        row[size_t(x)] = rgb[1];
+      else
+        std::copy(rgb, rgb + 3, &row[size_t(x) * 3]);
     }
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);

@@ -28,7 +28,11 @@ Bytes ReadAll(const std::filesystem::path& path) {
 }
 
 TEST(DecodeImage, EachFormatGivesTheTexelsTopRowFirst) {
-  const struct { const char* name; Bytes file; std::vector<uint32_t> expected; } cases[] = {
+  const struct {
+    const char* name;
+    Bytes file;
+    std::vector<uint32_t> expected;
+  } cases[] = {
       {"bmp 24-bit, bottom-up", EncodeBmp24(3, 2, kPixels3x2), Opaque(kPixels3x2)},
       {"bmp 24-bit, top row first (negative height)", EncodeBmp24(3, 2, kPixels3x2, true), Opaque(kPixels3x2)},
       {"png rgba", EncodePngRgba(3, 2, kPixels3x2), kPixels3x2},
@@ -63,8 +67,10 @@ int MaxChannelDifference(uint32_t a, uint32_t b) {
 
 TEST(DecodeImage, JpegColourProgressiveAndGrey) {
   const std::vector<uint32_t> pixels = Blocks16x8();
-  const struct { const char* name; JpegKind kind; } cases[] = {
-      {"baseline", JpegKind::kBaseline}, {"progressive", JpegKind::kProgressive}, {"grey", JpegKind::kGrey}};
+  const struct {
+    const char* name;
+    JpegKind kind;
+  } cases[] = {{"baseline", JpegKind::kBaseline}, {"progressive", JpegKind::kProgressive}, {"grey", JpegKind::kGrey}};
   for (const auto& c : cases) {
     const Bytes file = EncodeJpeg(16, 8, pixels, c.kind);
     Image image;
@@ -76,8 +82,8 @@ TEST(DecodeImage, JpegColourProgressiveAndGrey) {
       if (i % 16 >= 6 && i % 16 < 10) continue;  // colour is subsampled, so the edge between the blocks blends
       uint32_t want = pixels[i];
       if (c.kind == JpegKind::kGrey) want = 0xFF000000u | (want >> 8 & 0xFF) * 0x010101u;
-      ASSERT_LE(MaxChannelDifference(image.pixels[i], want), 3) << c.name << " pixel " << i << std::hex << " "
-                                                                 << image.pixels[i] << " " << want;
+      ASSERT_LE(MaxChannelDifference(image.pixels[i], want), 3)
+          << c.name << " pixel " << i << std::hex << " " << image.pixels[i] << " " << want;
     }
   }
 }
@@ -98,11 +104,15 @@ TEST(DecodeImage, HostileJpegHeadersAreRefused) {
   ASSERT_NE(dht, 0u);
   ASSERT_NE(sof, 0u);
   for (size_t k = 0; k < 16; ++k) manyCodes[dht + 5 + k] = 0xFF;  // 16 x 255 codes
-  huge[sof + 5] = 0x4E, huge[sof + 6] = 0x20;  // height 20000
-  huge[sof + 7] = 0x4E, huge[sof + 8] = 0x20;  // width 20000
-  short_[sof + 5] = 0x1F, short_[sof + 6] = 0x40;  // 8000 x 8000 in under 1 KB
+  huge[sof + 5] = 0x4E, huge[sof + 6] = 0x20;                     // height 20000
+  huge[sof + 7] = 0x4E, huge[sof + 8] = 0x20;                     // width 20000
+  short_[sof + 5] = 0x1F, short_[sof + 6] = 0x40;                 // 8000 x 8000 in under 1 KB
   short_[sof + 7] = 0x1F, short_[sof + 8] = 0x40;
-  const struct { const char* name; Bytes file; const char* reason; } cases[] = {
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* reason;
+  } cases[] = {
       {"more than 256 Huffman codes", manyCodes, "JPEG: "},
       {"20000 x 20000", huge, "image of 20000x20000 is too large"},
       {"more blocks than bits", short_, "image of 8000x8000 needs more than its"},
@@ -121,29 +131,29 @@ const std::vector<uint32_t> kPalette = {0xFFFFFFFF, 0xFF102030, 0xFF405060, 0xFF
 const uint32_t kC0 = kPalette[0], kC1 = kPalette[1], kC2 = kPalette[2], kC3 = kPalette[3];
 
 TEST(DecodeImage, RunLengthBitmaps) {
-  const struct { const char* name; int width, height, bits; Bytes runs; std::vector<uint32_t> expected; } cases[] = {
+  const struct {
+    const char* name;
+    int width, height, bits;
+    Bytes runs;
+    std::vector<uint32_t> expected;
+  } cases[] = {
       {"8-bit",
        4,
        3,
        8,
-       {4, 1, 0, 0,                     // bottom row: four of 1
-        0, 3, 2, 3, 2, 0, 0, 0,         // literal 2 3 2, padded; the fourth pixel is skipped
-        0, 2, 2, 0, 2, 3, 0, 1},        // move right 2, two of 3, end
+       {4, 1, 0, 0,               // bottom row: four of 1
+        0, 3, 2, 3, 2, 0, 0, 0,   // literal 2 3 2, padded; the fourth pixel is skipped
+        0, 2, 2, 0, 2, 3, 0, 1},  // move right 2, two of 3, end
        {kC0, kC0, kC3, kC3, kC2, kC3, kC2, kC0, kC1, kC1, kC1, kC1}},
       {"4-bit",
        5,
        2,
        4,
-       {5, 0x12, 0, 0,                  // alternating 1 2 1 2 1
-        0, 5, 0x31, 0x23, 0x00, 0,      // literal nibbles 3 1 2 3 0, padded to even bytes
+       {5, 0x12, 0, 0,              // alternating 1 2 1 2 1
+        0, 5, 0x31, 0x23, 0x00, 0,  // literal nibbles 3 1 2 3 0, padded to even bytes
         0, 1},
        {kC3, kC1, kC2, kC3, kC0, kC1, kC2, kC1, kC2, kC1}},
-      {"runs past the edge are cut, no end mark",
-       2,
-       2,
-       8,
-       {255, 1, 0, 0, 0, 2, 200, 200, 9, 2},
-       {kC0, kC0, kC1, kC1}},
+      {"runs past the edge are cut, no end mark", 2, 2, 8, {255, 1, 0, 0, 0, 2, 200, 200, 9, 2}, {kC0, kC0, kC1, kC1}},
       {"literal cut short by the end of the file", 3, 1, 8, {1, 2, 0, 200, 1, 1}, {kC2, kC0, kC0}},
   };
   for (const auto& c : cases) {
@@ -159,7 +169,10 @@ TEST(DecodeImage, RunLengthBitmaps) {
 TEST(DecodeImage, BadRunLengthHeadersFail) {
   Bytes cutPalette = RunLengthBmp(2, 2, 8, kPalette, {});
   cutPalette.resize(60);
-  const struct { const char* name; Bytes file; } cases[] = {
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
       {"too wide", RunLengthBmp(kMaxImageSide + 1, 1, 8, kPalette, {0, 1})},
       {"top-down", RunLengthBmp(2, -2, 8, kPalette, {0, 1})},
       {"palette cut short", cutPalette},
@@ -178,10 +191,14 @@ TEST(DecodeImage, BadDataFailsWithAReason) {
   const Bytes truncatedPng(png.begin(), png.end() - 20);
   Bytes hugeBmp = EncodeBmp24(1, 1, {0});
   hugeBmp[18] = 0x00, hugeBmp[19] = 0x00, hugeBmp[20] = 0x01;  // width 65536
-  Bytes hollowTga = EncodeTga32(1, 1, {0}, true);  // then 6168 x 6168 in 22 bytes: 152 MB of pixels
+  Bytes hollowTga = EncodeTga32(1, 1, {0}, true);              // then 6168 x 6168 in 22 bytes: 152 MB of pixels
   hollowTga[12] = hollowTga[14] = 0x18, hollowTga[13] = hollowTga[15] = 0x18;
   const Bytes garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', 0, 1, 2, 3};
-  const struct { const char* name; Bytes file; const char* reasonMentions; } cases[] = {
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* reasonMentions;
+  } cases[] = {
       {"empty", {}, "no image data"},
       {"garbage", garbage, ""},
       {"truncated png", truncatedPng, ""},

@@ -33,7 +33,11 @@ std::vector<std::pair<int, int>> LevelSizes(const Direct3DTexture8& texture) {
 }
 
 TEST(TextureShape, DefaultsRoundUpAndChainDownToOnePixel) {
-  const struct { int imageW, imageH; int32_t width, height, mips; TextureShape expected; } cases[] = {
+  const struct {
+    int imageW, imageH;
+    int32_t width, height, mips;
+    TextureShape expected;
+  } cases[] = {
       {3, 5, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, {4, 8, 4}},
       {3, 5, 0, 0, 0, {4, 8, 4}},
       {1, 1, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, {1, 1, 1}},
@@ -59,7 +63,9 @@ TEST(TextureShape, DefaultsRoundUpAndChainDownToOnePixel) {
 }
 
 TEST(TextureShape, AbsurdRequestsAreRefused) {
-  const struct { int32_t width, height, mips; } cases[] = {
+  const struct {
+    int32_t width, height, mips;
+  } cases[] = {
       {-5, 16, D3DX_DEFAULT}, {16, kMaxImageSide + 1, D3DX_DEFAULT}, {16, 16, -3}, {kMaxImageSide, kMaxImageSide, 1}};
   for (const auto& c : cases) {
     TextureRequest request;
@@ -115,7 +121,12 @@ TEST(BuildTexture, EachLevelIsTheBoxAverageOfTheOneAbove) {
 
 TEST(BuildTexture, ColourKeyAndFormat) {
   const Image image = FromTexels(2, 2, {0xFFFF00FF, 0xFEFF00FF, 0x00000000, 0x12345678});
-  const struct { const char* name; D3DCOLOR key; DWORD format; std::vector<uint32_t> expected; } cases[] = {
+  const struct {
+    const char* name;
+    D3DCOLOR key;
+    DWORD format;
+    std::vector<uint32_t> expected;
+  } cases[] = {
       {"no key", 0, D3DFMT_UNKNOWN, image.pixels},
       {"magenta key, alpha must match too", 0xFFFF00FF, D3DFMT_UNKNOWN, {0, 0xFEFF00FF, 0, 0x12345678}},
       {"explicit A8R8G8B8", 0, D3DFMT_A8R8G8B8, image.pixels},
@@ -176,7 +187,12 @@ TEST_F(TextureLoad, LoadsThroughAMisspelledPath) {
 
 TEST_F(TextureLoad, FailuresSayWhy) {
   WriteFile(dir_ / "junk.bmp", {'B', 'M', 1, 2, 3, 4, 5});
-  const struct { const char* name; std::string path; HRESULT code; const char* reasonMentions; } cases[] = {
+  const struct {
+    const char* name;
+    std::string path;
+    HRESULT code;
+    const char* reasonMentions;
+  } cases[] = {
       {"missing file", dir_ / "nowhere\\none.bmp", D3DXERR_FILENOTFOUND, "nowhere\\none.bmp"},
       {"a directory", dir_.path().string(), D3DXERR_FILENOTFOUND, "is a directory"},
       {"undecodable", dir_ / "junk.bmp", D3DXERR_INVALIDDATA, "junk.bmp"},

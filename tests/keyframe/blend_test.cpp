@@ -23,8 +23,8 @@ TEST(ChooseKeyFrames, EdgesOfTheCycle) {
     int lower, upper;
     float factor;
   } cases[] = {
-      {0, 0, 1, 0.0f},      {832, 0, 1, 832.0f / 833.0f}, {833, 1, 2, 0.0f},
-      {1250, 1, 2, 0.5f},   {1667, 2, 3, 0.0f},           {2500, 2, 3, 1.0f},
+      {0, 0, 1, 0.0f},    {832, 0, 1, 832.0f / 833.0f}, {833, 1, 2, 0.0f},
+      {1250, 1, 2, 0.5f}, {1667, 2, 3, 0.0f},           {2500, 2, 3, 1.0f},
   };
   for (const auto& c : cases) {
     const KeyFramePair p = ChooseKeyFrames(c.elapsed, t.frames, all, 4);

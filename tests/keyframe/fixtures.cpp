@@ -19,7 +19,8 @@ std::string QuadMesh(const std::string& texture, float lift) {
   x << "xof 0303txt 0032\n"
        "Mesh Quad {\n 4;\n";
   const float corners[4][2] = {{-1, 0}, {-1, 2}, {1, 2}, {1, 0}};
-  for (int i = 0; i < 4; ++i) x << " " << corners[i][0] << ";" << corners[i][1] + lift << ";0;" << (i < 3 ? "," : ";") << "\n";
+  for (int i = 0; i < 4; ++i)
+    x << " " << corners[i][0] << ";" << corners[i][1] + lift << ";0;" << (i < 3 ? "," : ";") << "\n";
   x << " 2;\n 3;0,1,2;,\n 3;0,2,3;;\n"
        " MeshNormals {\n  4;\n  0;0;-1;,\n  0;0;-1;,\n  0;0;-1;,\n  0;0;-1;;\n  2;\n  3;0,1,2;,\n  3;0,2,3;;\n }\n"
        " MeshTextureCoords {\n  4;\n  0;1;,\n  0;0;,\n  1;0;,\n  1;1;;\n }\n"
@@ -38,8 +39,9 @@ std::string QuadWithoutNormals() {
 namespace {
 
 std::string BmpHeader() {
-  const unsigned char header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
-                                    0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0};
+  const unsigned char header[54] = {'B', 'M', 70, 0, 0, 0, 0,    0,    0, 0, 54,   0,    0,  0, 40, 0,
+                                    0,   0,   2,  0, 0, 0, 2,    0,    0, 0, 1,    0,    24, 0, 0,  0,
+                                    0,   0,   16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0};
   return std::string(reinterpret_cast<const char*>(header), sizeof header);
 }
 

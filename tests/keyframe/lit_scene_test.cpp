@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "platform/device/d3d8.h"
 #include "keyframe_mesh/keyframe.h"
+#include "platform/device/d3d8.h"
 #include "tests/keyframe/fixtures.h"
 
 namespace {
@@ -41,7 +41,8 @@ TEST(LitScene, TexturedAndUntexturedSubsetsMatchHandComputedColours) {
   ASSERT_TRUE(device);
   Ref<D3DX8> d3dx = CreateD3DX8();
   std::string problem;
-  const KeyFrame quad = LoadKeyFrame(d3dx.get(), device.get(), (dir / "quad.x").string(), dir.string() + "/", 0, &problem);
+  const KeyFrame quad =
+      LoadKeyFrame(d3dx.get(), device.get(), (dir / "quad.x").string(), dir.string() + "/", 0, &problem);
   ASSERT_TRUE(IsComplete(quad, 4)) << problem;
 
   // The quad (x -1..1, y 0..2, facing -z) seen head-on from z = -5; the light
@@ -79,9 +80,9 @@ TEST(LitScene, TexturedAndUntexturedSubsetsMatchHandComputedColours) {
   const double ga = 64.0 / 255.0, ld = 0.5;
   const struct {
     const char* what;
-    int x, y;           // a pixel well inside the subset's triangle
-    double md[3];       // material diffuse
-    double texel[3];    // 1 where untextured
+    int x, y;         // a pixel well inside the subset's triangle
+    double md[3];     // material diffuse
+    double texel[3];  // 1 where untextured
   } cases[] = {
       {"textured subset: lit white times the texel", 24, 24, {1, 1, 1}, {200 / 255.0, 100 / 255.0, 50 / 255.0}},
       {"untextured subset: its material colour, lit", 40, 40, {0.5, 0.25, 0}, {1, 1, 1}},

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/device/d3d8.h"
 #include "keyframe_mesh/keyframe.h"
+#include "platform/device/d3d8.h"
 #include "tests/keyframe/fixtures.h"
 
 namespace {
@@ -79,7 +79,8 @@ TEST_F(LoadKeyFrameTest, StopsShortAndSaysWhy) {
 
 bool SameVertices(const KeyFrame& a, const KeyFrame& b) {
   return a.Vertices.size() == b.Vertices.size() &&
-         (a.Vertices.empty() || std::memcmp(a.Vertices.data(), b.Vertices.data(), a.Vertices.size() * sizeof(MeshVertex)) == 0);
+         (a.Vertices.empty() ||
+          std::memcmp(a.Vertices.data(), b.Vertices.data(), a.Vertices.size() * sizeof(MeshVertex)) == 0);
 }
 
 // Read in parallel or one by one, each pose comes out the same, problems

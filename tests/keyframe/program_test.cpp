@@ -16,9 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RunOptions Headless(const std::string& dataDir) {
-  return SteppedHeadless("keyframe_mesh", 0, dataDir);
-}
+RunOptions Headless(const std::string& dataDir) { return SteppedHeadless("keyframe_mesh", 0, dataDir); }
 
 // A copy of the generated model, which the tests then damage.
 fs::path CopyOfModel(const std::string& name) {
@@ -143,7 +141,12 @@ const BrokenData kBrokenData[] = {
      true},
     {"texture_missing", [](const fs::path& d) { fs::remove_all(d / "textures"); }, 0, true},
     {"first_pose_missing", [](const fs::path& d) { fs::remove(d / "frame0.x"); }, 0, false},
-    {"nothing_there", [](const fs::path& d) { fs::remove_all(d); fs::create_directories(d); }, 0, false},
+    {"nothing_there",
+     [](const fs::path& d) {
+       fs::remove_all(d);
+       fs::create_directories(d);
+     },
+     0, false},
 };
 
 class IncompleteData : public testing::TestWithParam<BrokenData> {};

@@ -31,8 +31,8 @@ class TempFolder : public testing::Test {
   void SetUp() override {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     // The process id keeps two builds' test runs on one machine apart.
-    folder_ = fs::temp_directory_path() /
-              ("model_output_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    folder_ =
+        fs::temp_directory_path() / ("model_output_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }

@@ -228,9 +228,8 @@ TEST(GlReferenceCulling, FollowsTheWindingOnScreen) {
       ASSERT_TRUE(gl.SetCullMode(c.mode));
     }
     // Screen (1, 1), (7, 1), (1, 7): right, then down-left, is clockwise.
-    const ColourVertex v[3] = {{-0.75f, 0.75f, 0.5f, 0xFFFFFFFF},
-                               {0.75f, 0.75f, 0.5f, 0xFFFFFFFF},
-                               {-0.75f, -0.75f, 0.5f, 0xFFFFFFFF}};
+    const ColourVertex v[3] = {
+        {-0.75f, 0.75f, 0.5f, 0xFFFFFFFF}, {0.75f, 0.75f, 0.5f, 0xFFFFFFFF}, {-0.75f, -0.75f, 0.5f, 0xFFFFFFFF}};
     const uint32_t clockwise[3] = {0, 1, 2}, counter[3] = {0, 2, 1};
     ASSERT_TRUE(gl.DrawIndexed(v, sizeof v[0], kColourFvf, 3, c.clockwise ? clockwise : counter, 1));
     std::vector<uint32_t> frame;
@@ -306,14 +305,25 @@ TEST_F(GlReferenceTest, LightingMatchesTheHandComputedColour) {
                          0.1f * 0x40 / 255.0f + 0.02f};
   const float s60 = std::sqrt(3.0f) / 2.0f;
   const Case cases[] = {
-      {"facing the light, N.L = 1", true, 1.0f, {0, 0, -1}, false,
-       {base[0] + 0.6f, base[1] + 0.1f, base[2] + 0.1f}},
-      {"60 degrees off, N.L = 0.5", true, 1.0f, {s60, 0, -0.5f}, false,
+      {"facing the light, N.L = 1", true, 1.0f, {0, 0, -1}, false, {base[0] + 0.6f, base[1] + 0.1f, base[2] + 0.1f}},
+      {"60 degrees off, N.L = 0.5",
+       true,
+       1.0f,
+       {s60, 0, -0.5f},
+       false,
        {base[0] + 0.3f, base[1] + 0.05f, base[2] + 0.05f}},
       {"lit from behind, N.L < 0", true, 1.0f, {0, 0, 1}, false, {base[0], base[1], base[2]}},
-      {"world scale 0.5, normal not renormalised, N.L = 2", true, 0.5f, {0, 0, -1}, false,
+      {"world scale 0.5, normal not renormalised, N.L = 2",
+       true,
+       0.5f,
+       {0, 0, -1},
+       false,
        {1.0f, base[1] + 0.2f, base[2] + 0.2f}},
-      {"vertex diffuse replaces the material's", true, 1.0f, {0, 0, -1}, true,
+      {"vertex diffuse replaces the material's",
+       true,
+       1.0f,
+       {0, 0, -1},
+       true,
        {base[0] + 0.4f, base[1] + 0.2f, base[2] + 0.4f}},
       {"lighting off, vertex colour", false, 1.0f, {0, 0, -1}, true, {0.4f, 0.4f, 0.4f}},
       {"lighting off, no vertex colour: white", false, 1.0f, {0, 0, -1}, false, {1.0f, 1.0f, 1.0f}},
@@ -394,7 +404,7 @@ TEST_F(GlReferenceTest, TexturesAreSampledFromTheTopLeftAndWrap) {
 // wraps to the far column (clamping would show pure red).
 TEST_F(GlReferenceTest, LinearFilterBlendsTheWrappedNeighbours) {
   struct Case {
-    int pixel;  // on the diagonal
+    int pixel;           // on the diagonal
     float texel0Weight;  // for both u and v: weight of column 0 and of row 0
   };
   const Case cases[] = {{1, 0.875f}, {3, 0.625f}, {5, 0.125f}};

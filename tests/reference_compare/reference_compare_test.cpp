@@ -69,9 +69,7 @@ bool ModelPresent(std::string* missing) {
   return true;
 }
 
-RunOptions Options(const ReferenceCase& c) {
-  return SteppedHeadless(c.name, c.step, c.needsModel ? MC_MODEL_DIR : "");
-}
+RunOptions Options(const ReferenceCase& c) { return SteppedHeadless(c.name, c.step, c.needsModel ? MC_MODEL_DIR : ""); }
 
 class ReferenceCompare : public testing::TestWithParam<ReferenceCase> {};
 
@@ -86,8 +84,8 @@ TEST_P(ReferenceCompare, FramesMatchTheReference) {
   ASSERT_TRUE(form->Start()) << form->FailureReason();
   if (c.needsModel) {
     const auto& model = static_cast<const KeyframeMesh&>(*form);
-    ASSERT_EQ(model.UsableKeyFrames().size(), 4u) << "the model in " << MC_MODEL_DIR
-                                                  << " did not load completely (its warnings are above)";
+    ASSERT_EQ(model.UsableKeyFrames().size(), 4u)
+        << "the model in " << MC_MODEL_DIR << " did not load completely (its warnings are above)";
   }
   const host::Window& window = *form->Window();
   GlReference gl;
@@ -113,10 +111,11 @@ TEST_P(ReferenceCompare, FramesMatchTheReference) {
     if (++failures <= kArtefactFrames)
       WriteDifferenceArtefacts(MC_ARTEFACT_DIR, Stem(c.name, frame), ours, reference, kOverlayArea, &error);
     char what[160];
-    std::snprintf(what, sizeof what, "%s frame %d: %.3f %% of pixels differ by more than %d levels (allowed: below %.1f %%)",
-                  c.name, frame, fraction * 100, c.threshold, c.allowed * 100);
-    ADD_FAILURE() << what << "; ours (actual), the reference (expected) and their diff of the first " << kArtefactFrames << " failing frames in "
-                  << MC_ARTEFACT_DIR;
+    std::snprintf(what, sizeof what,
+                  "%s frame %d: %.3f %% of pixels differ by more than %d levels (allowed: below %.1f %%)", c.name,
+                  frame, fraction * 100, c.threshold, c.allowed * 100);
+    ADD_FAILURE() << what << "; ours (actual), the reference (expected) and their diff of the first " << kArtefactFrames
+                  << " failing frames in " << MC_ARTEFACT_DIR;
   }
   std::printf("[ measured ] %s: worst %.4f %% of pixels beyond %d levels (frame %d of %d), %d frame(s) failed\n",
               c.name, worst * 100, c.threshold, worstFrame, c.frames, failures);

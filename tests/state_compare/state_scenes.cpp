@@ -11,8 +11,8 @@ void Quad(Mesh* m, const SceneVertex corners[4]) {
   const uint16_t base = uint16_t(m->vertices.size());
   for (int i = 0; i < 4; ++i) m->vertices.push_back(corners[i]);
   // Clockwise on screen as seen from the camera: drawn under the default culling.
-  m->indices.insert(m->indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-                                       uint16_t(base + 3)});
+  m->indices.insert(m->indices.end(),
+                    {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
 }
 
 // A wall at depth z facing the camera, with coordinates 0 .. repeat.
@@ -30,7 +30,8 @@ void Sphere(Mesh* m) {
     for (int i = 0; i <= kLon; ++i) {
       const float theta = kPi * float(j) / kLat, phi = 2 * kPi * float(i) / kLon;
       const float nx = std::sin(theta) * std::cos(phi), ny = std::cos(theta), nz = std::sin(theta) * std::sin(phi);
-      const D3DCOLOR colour = 0xFF000000u | uint32_t(128 + 127 * nx) << 16 | uint32_t(200) << 8 | uint32_t(128 + 127 * ny);
+      const D3DCOLOR colour =
+          0xFF000000u | uint32_t(128 + 127 * nx) << 16 | uint32_t(200) << 8 | uint32_t(128 + 127 * ny);
       m->vertices.push_back({nx, ny, nz + 4.0f, nx, ny, nz, colour, float(i) / kLon * 4, float(j) / kLat * 2});
     }
   for (int j = 0; j < kLat; ++j)
@@ -147,16 +148,16 @@ namespace {
 
 bool Stage(Direct3DDevice8* d, DWORD i, const GlStates::Stage& st) {
   bool ok = d->SetTexture(i, const_cast<Direct3DTexture8*>(st.texture)) == D3D_OK;
-  if (!st.texture) return ok && d->SetTextureStageState(i, D3DTSS_COLOROP, D3DTOP_DISABLE) == D3D_OK &&
-                          d->SetTextureStageState(i, D3DTSS_ALPHAOP, D3DTOP_DISABLE) == D3D_OK;
+  if (!st.texture)
+    return ok && d->SetTextureStageState(i, D3DTSS_COLOROP, D3DTOP_DISABLE) == D3D_OK &&
+           d->SetTextureStageState(i, D3DTSS_ALPHAOP, D3DTOP_DISABLE) == D3D_OK;
   const DWORD filter = st.linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
-  const DWORD states[][2] = {{D3DTSS_COLOROP, st.colorOp},     {D3DTSS_COLORARG1, st.colorArg1},
-                             {D3DTSS_COLORARG2, st.colorArg2}, {D3DTSS_ALPHAOP, st.alphaOp},
-                             {D3DTSS_ALPHAARG1, st.alphaArg1}, {D3DTSS_ALPHAARG2, st.alphaArg2},
-                             {D3DTSS_ADDRESSU, st.addressU},   {D3DTSS_ADDRESSV, st.addressV},
-                             {D3DTSS_BORDERCOLOR, st.border},  {D3DTSS_MAGFILTER, filter},
-                             {D3DTSS_MINFILTER, filter},       {D3DTSS_MIPFILTER, st.mipFilter},
-                             {D3DTSS_TEXCOORDINDEX, 0}};
+  const DWORD states[][2] = {
+      {D3DTSS_COLOROP, st.colorOp},   {D3DTSS_COLORARG1, st.colorArg1}, {D3DTSS_COLORARG2, st.colorArg2},
+      {D3DTSS_ALPHAOP, st.alphaOp},   {D3DTSS_ALPHAARG1, st.alphaArg1}, {D3DTSS_ALPHAARG2, st.alphaArg2},
+      {D3DTSS_ADDRESSU, st.addressU}, {D3DTSS_ADDRESSV, st.addressV},   {D3DTSS_BORDERCOLOR, st.border},
+      {D3DTSS_MAGFILTER, filter},     {D3DTSS_MINFILTER, filter},       {D3DTSS_MIPFILTER, st.mipFilter},
+      {D3DTSS_TEXCOORDINDEX, 0}};
   for (const auto& s : states) ok = ok && d->SetTextureStageState(i, s[0], s[1]) == D3D_OK;
   return ok;
 }

@@ -8,8 +8,8 @@
 #include "reference/gl_reference.h"
 
 enum class Geometry {
-  kSphere,   // a lit, textured sphere before a textured back wall
-  kLayers,   // overlapping, tilted, translucent quads over a textured back wall
+  kSphere,    // a lit, textured sphere before a textured back wall
+  kLayers,    // overlapping, tilted, translucent quads over a textured back wall
   kFloor,     // a textured floor running into the distance, coordinates -0.5 .. 1.5
   kFarFloor,  // the same, coordinates 0 .. 12: minified, for mip levels
 };

@@ -236,8 +236,7 @@ const Row kRows[] = {
     // Lights.
     {"LightDirectional", Geometry::kSphere, Lit({Directional(-0.5f, -0.6f, 0.6f, {1, 0.9f, 0.8f, 1})})},
     {"LightPoint", Geometry::kSphere, Lit({Point(1.5f, 1.2f, 1.5f, {1, 1, 0.9f, 1})})},
-    {"LightSpot", Geometry::kSphere,
-     Lit({[] {
+    {"LightSpot", Geometry::kSphere, Lit({[] {
        D3DLIGHT8 l = Point(0.0f, 0.0f, 0.5f, {1, 1, 1, 1});
        l.Type = D3DLIGHT_SPOT;
        l.Direction = {0.1f, 0.1f, 1.0f};

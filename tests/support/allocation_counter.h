@@ -7,6 +7,6 @@
 #pragma once
 
 long AllocationCount();
-long long LiveBytes();   // allocated through operator new and not yet freed
-long long PeakBytes();   // the most LiveBytes() has been since the last reset
-void ResetPeakBytes();   // makes the peak the current LiveBytes()
+long long LiveBytes();  // allocated through operator new and not yet freed
+long long PeakBytes();  // the most LiveBytes() has been since the last reset
+void ResetPeakBytes();  // makes the peak the current LiveBytes()

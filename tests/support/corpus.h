@@ -19,12 +19,12 @@ inline bool RunningInCi() {
 
 // Ends the test when `file` is missing: a failure in CI, a skip elsewhere,
 // naming the path looked for either way.
-#define MC_REQUIRE_CORPUS_FILE(file)                                                            \
-  do {                                                                                          \
-    const std::filesystem::path mc_corpus_path_ = (file);                                       \
-    std::error_code mc_corpus_error_;                                                           \
-    if (!std::filesystem::exists(mc_corpus_path_, mc_corpus_error_)) {                          \
+#define MC_REQUIRE_CORPUS_FILE(file)                                                             \
+  do {                                                                                           \
+    const std::filesystem::path mc_corpus_path_ = (file);                                        \
+    std::error_code mc_corpus_error_;                                                            \
+    if (!std::filesystem::exists(mc_corpus_path_, mc_corpus_error_)) {                           \
       if (test_support::RunningInCi()) FAIL() << "no " << mc_corpus_path_ << " (MC_XFILES_DIR)"; \
-      GTEST_SKIP() << "no " << mc_corpus_path_ << " (MC_XFILES_DIR)";                           \
-    }                                                                                           \
+      GTEST_SKIP() << "no " << mc_corpus_path_ << " (MC_XFILES_DIR)";                            \
+    }                                                                                            \
   } while (0)

@@ -31,6 +31,6 @@ class ScopedAddressSpaceLimit {
   bool Active() const { return active_; }
 
  private:
-  struct rlimit before_{};
+  struct rlimit before_ {};
   bool active_ = false;
 };

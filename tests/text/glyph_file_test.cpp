@@ -37,8 +37,8 @@ const Face& OverlayFace() {
 bool SameGlyphs(const D3DXFont& a, const D3DXFont& b) {
   for (int i = 0; i <= D3DXFont::kLastChar - D3DXFont::kFirstChar; ++i) {
     const D3DXFont::Glyph &x = a.glyphs[i], &y = b.glyphs[i];
-    if (x.width != y.width || x.height != y.height || x.left != y.left || x.top != y.top ||
-        x.advance != y.advance || x.offset != y.offset)
+    if (x.width != y.width || x.height != y.height || x.left != y.left || x.top != y.top || x.advance != y.advance ||
+        x.offset != y.offset)
       return false;
   }
   return a.coverage == b.coverage && a.ascender == b.ascender && a.lineHeight == b.lineHeight;

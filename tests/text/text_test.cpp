@@ -87,7 +87,10 @@ Ref<D3DXFont>* TextTest::font_;
 // Faces and fonts
 
 TEST(FontLookup, PointsBecomePixelsAt96Dpi) {
-  const struct { float points; int pixels; } cases[] = {{12, 16}, {8.25f, 11}, {9, 12}, {10, 13}, {24, 32}};
+  const struct {
+    float points;
+    int pixels;
+  } cases[] = {{12, 16}, {8.25f, 11}, {9, 12}, {10, 13}, {24, 32}};
   for (const auto& c : cases) {
     Ref<StdFont> font = MakeRef<StdFont>();
     font->Name = "Verdana";
@@ -136,7 +139,11 @@ TEST(FontCreation, FailsWithAReason) {
   ASSERT_TRUE(face->hFont());
   FontHandle noSize = *face->hFont();
   noSize.pixelHeight = 0;
-  const struct { const char* name; HFONT handle; const char* reasonMentions; } cases[] = {
+  const struct {
+    const char* name;
+    HFONT handle;
+    const char* reasonMentions;
+  } cases[] = {
       {"null handle", nullptr, "handle"},
       {"file not there", &missingFile, "/nonexistent/dir/face.ttf"},
       {"zero size", &noSize, "size"},
@@ -179,7 +186,10 @@ TEST_F(TextTest, FullyCoveredPixelBlendsToNearest565) {
   const RECT rect{20, 30, 120, 60};
   const int x = rect.Left + glyph.left + col, y = rect.Top + font()->ascender - glyph.top + row;
 
-  const struct { D3DCOLOR color; uint16_t background, expected; } cases[] = {
+  const struct {
+    D3DCOLOR color;
+    uint16_t background, expected;
+  } cases[] = {
       {0xFFFFCC00, 0x0000, 0xFE40},  // the overlay colour: 31, (204*63+127)/255 = 50, 0
       {0xFFFFCC00, 0xFFFF, 0xFE40},  // opaque ink hides what is below
       {0x00FFCC00, 0x1234, 0x1234},  // transparent ink changes nothing
@@ -200,7 +210,12 @@ TEST_F(TextTest, FullyCoveredPixelBlendsToNearest565) {
 // it nothing changes.
 
 TEST_F(TextTest, ClippedToTheRectangleAndTheBuffer) {
-  const struct { const char* name; const char* text; RECT rect; bool inkInside; } cases[] = {
+  const struct {
+    const char* name;
+    const char* text;
+    RECT rect;
+    bool inkInside;
+  } cases[] = {
       {"fits", kTween, {5, 5, 300, 40}, true},
       {"narrower than the text", kTween, {0, 21, 40, 41}, true},
       {"shorter than a line", kTween, {0, 0, 200, 8}, true},
@@ -264,7 +279,10 @@ TEST_F(TextTest, FirstLineHangsFromTheRectangleTop) {
 
 TEST_F(TextTest, BytesOutsidePrintableAsciiDrawNothing) {
   EXPECT_EQ(Render("\x01\x7f\x80\xff\t\r", {0, 0, 640, 480}), std::vector<uint16_t>(kWidth * kHeight, kBackground));
-  EXPECT_EQ(Render("A\xff\x01" "B", {0, 0, 640, 480}), Render("AB", {0, 0, 640, 480}));
+  EXPECT_EQ(Render("A\xff\x01"
+                   "B",
+                   {0, 0, 640, 480}),
+            Render("AB", {0, 0, 640, 480}));
 }
 
 // ---------------------------------------------------------------------------

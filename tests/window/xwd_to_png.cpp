@@ -25,9 +25,29 @@ struct Image {
 };
 
 // The dump's header: 25 big-endian 32-bit fields, then the window name.
-enum Field { kHeaderSize, kVersion, kFormat, kDepth, kWidth, kHeight, kXOffset, kByteOrder, kBitmapUnit,
-             kBitOrder, kPad, kBitsPerPixel, kBytesPerLine, kVisualClass, kRedMask, kGreenMask, kBlueMask,
-             kBitsPerRgb, kColormapEntries, kColourCount, kFieldCount = 25 };
+enum Field {
+  kHeaderSize,
+  kVersion,
+  kFormat,
+  kDepth,
+  kWidth,
+  kHeight,
+  kXOffset,
+  kByteOrder,
+  kBitmapUnit,
+  kBitOrder,
+  kPad,
+  kBitsPerPixel,
+  kBytesPerLine,
+  kVisualClass,
+  kRedMask,
+  kGreenMask,
+  kBlueMask,
+  kBitsPerRgb,
+  kColormapEntries,
+  kColourCount,
+  kFieldCount = 25
+};
 constexpr uint32_t kZPixmap = 2, kTrueColor = 4, kDirectColor = 5, kColourEntrySize = 12;
 
 uint32_t Big32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }

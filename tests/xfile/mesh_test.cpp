@@ -88,7 +88,10 @@ TEST(D3DXMeshSubsets, DrawSubsetDrawsOnlyItsTriangles) {
   device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
   ASSERT_EQ(device->BeginScene(), D3D_OK);
-  auto pixel = [&](int x, int y) { const BackBufferView v = device->BackBuffer(); return v.pixels[y * v.pitch + x]; };
+  auto pixel = [&](int x, int y) {
+    const BackBufferView v = device->BackBuffer();
+    return v.pixels[y * v.pitch + x];
+  };
   ASSERT_EQ(mesh->DrawSubset(0), D3D_OK);
   EXPECT_EQ(pixel(6, 4), 0xFFFF);  // right triangle, white
   EXPECT_EQ(pixel(2, 4), 0);       // left one not drawn yet
@@ -150,14 +153,15 @@ TEST_P(D3DXMeshCopies, CopyExactlyTheRangeOrNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ranges, D3DXMeshCopies,
-    testing::Values(RangeCase{"Whole", 0, 48, true}, RangeCase{"Middle", 12, 12, true},
-                    RangeCase{"Empty", 48, 0, true}, RangeCase{"LastByte", 47, 1, true},
-                    RangeCase{"PastEnd", 40, 9, false}, RangeCase{"StartPastEnd", 49, 0, false},
-                    RangeCase{"NegativeOffset", -1, 4, false}, RangeCase{"NegativeSize", 0, -1, false},
-                    RangeCase{"OverflowingSum", 8, INT32_MAX, false}, RangeCase{"HugeOffset", INT32_MAX, 1, false}),
-    [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ranges, D3DXMeshCopies,
+                         testing::Values(RangeCase{"Whole", 0, 48, true}, RangeCase{"Middle", 12, 12, true},
+                                         RangeCase{"Empty", 48, 0, true}, RangeCase{"LastByte", 47, 1, true},
+                                         RangeCase{"PastEnd", 40, 9, false}, RangeCase{"StartPastEnd", 49, 0, false},
+                                         RangeCase{"NegativeOffset", -1, 4, false},
+                                         RangeCase{"NegativeSize", 0, -1, false},
+                                         RangeCase{"OverflowingSum", 8, INT32_MAX, false},
+                                         RangeCase{"HugeOffset", INT32_MAX, 1, false}),
+                         [](const testing::TestParamInfo<RangeCase>& i) { return std::string(i.param.name); });
 
 TEST(D3DXMeshCopiesGuard, NoMeshOrNoDataIsRefused) {
   uint8_t b[4];

@@ -40,8 +40,9 @@ std::vector<Bomb> Bombs() {
                 Repeat(" {M}", 3000000) + " } }\n";
        }},
       {"FaceOfMillionsOfCorners",
-       [] { return "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 25000000;" + Repeat("0,", 25000000) +
-                   "0;; }\n"; }},
+       [] {
+         return "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 25000000;" + Repeat("0,", 25000000) + "0;; }\n";
+       }},
       {"MeshNamedThousandsOfTimes",
        [] {
          return "xof 0303txt 0032\nMesh Big { 20000;" + Repeat(" 0;0;0;,", 20000) + "; 1; 3; 0,1,2;; }\nFrame {" +

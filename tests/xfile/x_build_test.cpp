@@ -47,19 +47,19 @@ TEST(XBuild, FrameTransformsComposeChildFirstAndApplyToPositions) {
 
 TEST(XBuild, NormalsFollowTheInverseTransposeAndKeepTheirLength) {
   // Scaling x by 2 tilts a diagonal normal towards y; a unit normal stays unit.
-  const XMesh m = MustRead(Text(
-      "Frame { FrameTransformMatrix { 2,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
-      "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
-      "  MeshNormals { 2; 0.70710678;0.70710678;0;, 0;0;3;; 1; 3;0,0,1;; } } }"));
+  const XMesh m =
+      MustRead(Text("Frame { FrameTransformMatrix { 2,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+                    "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                    "  MeshNormals { 2; 0.70710678;0.70710678;0;, 0;0;3;; 1; 3;0,0,1;; } } }"));
   const float s = float(1 / std::sqrt(1.25));
   ExpectNear(Normal(m, 0), {0.5f * s, s, 0});
   ExpectNear(Normal(m, 2), {0, 0, 3});  // a 3-long normal stays 3 long
 }
 
 TEST(XBuild, FacesBecomeFansIncludingDegenerateOnes) {
-  const XMesh m = MustRead(Text(
-      "Mesh { 5; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 0;2;0;;\n"
-      "  3; 4;0,1,2,3;, 5;0,1,2,3,4;, 3;1,1,1;; }"));
+  const XMesh m =
+      MustRead(Text("Mesh { 5; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;, 0;2;0;;\n"
+                    "  3; 4;0,1,2,3;, 5;0,1,2,3,4;, 3;1,1,1;; }"));
   EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 1, 2, 0, 2, 3, 0, 3, 4, 1, 1, 1}));
   EXPECT_EQ(m.attributes.size(), 6u);
   EXPECT_EQ(m.fvf, D3DFVF_XYZ);
@@ -68,11 +68,11 @@ TEST(XBuild, FacesBecomeFansIncludingDegenerateOnes) {
 
 TEST(XBuild, PositionUsedWithTwoNormalsBecomesTwoVertices) {
   // Position 3 is unused; the second face meets position 0 and 2 with new normals.
-  const XMesh m = MustRead(Text(
-      "Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 5;5;5;;\n"
-      "  2; 3;0,1,2;, 3;0,2,1;;\n"
-      "  MeshNormals { 2; 0;0;1;, 0;0;-1;; 2; 3;0,0,0;, 3;1,0,1;; }\n"
-      "  MeshTextureCoords { 4; 0.1;0.2;, 0.3;0.4;, 0.5;0.6;, 0.7;0.8;; } }"));
+  const XMesh m =
+      MustRead(Text("Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 5;5;5;;\n"
+                    "  2; 3;0,1,2;, 3;0,2,1;;\n"
+                    "  MeshNormals { 2; 0;0;1;, 0;0;-1;; 2; 3;0,0,0;, 3;1,0,1;; }\n"
+                    "  MeshTextureCoords { 4; 0.1;0.2;, 0.3;0.4;, 0.5;0.6;, 0.7;0.8;; } }"));
   ASSERT_EQ(m.vertexCount, 6u);
   EXPECT_EQ(m.fvf, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
   EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 4, 2, 5}));
@@ -86,12 +86,12 @@ TEST(XBuild, PositionUsedWithTwoNormalsBecomesTwoVertices) {
 }
 
 TEST(XBuild, MeshesOfDifferentFormatsMergeIntoTheUnion) {
-  const XMesh m = MustRead(Text(
-      "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
-      "  MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; } }\n"
-      "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
-      "  MeshVertexColors { 2; 0; 1;0;0;1;;, 2; 0.5;0.25;0;0;;; }\n"
-      "  MeshTextureCoords { 3; 1;2;, 3;4;, 5;6;; } }"));
+  const XMesh m =
+      MustRead(Text("Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                    "  MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; } }\n"
+                    "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                    "  MeshVertexColors { 2; 0; 1;0;0;1;;, 2; 0.5;0.25;0;0;;; }\n"
+                    "  MeshTextureCoords { 3; 1;2;, 3;4;, 5;6;; } }"));
   ASSERT_EQ(m.fvf, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   ASSERT_EQ(m.stride, 36u);
   auto color = [&](uint32_t v) {
@@ -103,16 +103,16 @@ TEST(XBuild, MeshesOfDifferentFormatsMergeIntoTheUnion) {
   EXPECT_EQ(color(3), 0xFFFF0000u);
   EXPECT_EQ(color(4), 0xFFFFFFFFu);  // no colour given for this vertex
   EXPECT_EQ(color(5), 0x00804000u);
-  ExpectNear(Normal(m, 3), {0, 0, 0});                                   // second mesh has no normals
-  ExpectNear({VertexFloat(m, 0, 28), VertexFloat(m, 0, 32)}, {0, 0});    // first has no texture
+  ExpectNear(Normal(m, 3), {0, 0, 0});                                 // second mesh has no normals
+  ExpectNear({VertexFloat(m, 0, 28), VertexFloat(m, 0, 32)}, {0, 0});  // first has no texture
   ExpectNear({VertexFloat(m, 5, 28), VertexFloat(m, 5, 32)}, {5, 6});
 }
 
 const char* kRed = "Material Red { 1;0;0;0.5;; 8; 0.1;0.2;0.3;; 0.4;0.5;0.6;; TextureFilename { \"red.bmp\"; } }\n";
 
 TEST(XBuild, MaterialFieldsAndTextureName) {
-  const XMesh m = MustRead(Text(std::string(kRed) +
-                                "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; { Red } } }"));
+  const XMesh m = MustRead(Text(
+      std::string(kRed) + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; { Red } } }"));
   ASSERT_EQ(m.materials.size(), 1u);
   const D3DMATERIAL8& mat = m.materials[0].material;
   EXPECT_FLOAT_EQ(mat.Diffuse.r, 1);
@@ -127,11 +127,10 @@ TEST(XBuild, MaterialFieldsAndTextureName) {
 }
 
 TEST(XBuild, MaterialsByReferenceAndInlineInListOrder) {
-  const XMesh m = MustRead(Text(std::string(kRed) +
-                                "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,1;;\n"
-                                "  MeshMaterialList { 2; 2; 1, 0;;\n"
-                                "    Material Blue { 0;0;1;1;; 1; 0;0;0;; 0;0;0;; }\n"
-                                "    { Red <01234567-89ab-cdef-0123-456789abcdef> } } }"));
+  const XMesh m = MustRead(Text(std::string(kRed) + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,1;;\n"
+                                                    "  MeshMaterialList { 2; 2; 1, 0;;\n"
+                                                    "    Material Blue { 0;0;1;1;; 1; 0;0;0;; 0;0;0;; }\n"
+                                                    "    { Red <01234567-89ab-cdef-0123-456789abcdef> } } }"));
   ASSERT_EQ(m.materials.size(), 2u);
   EXPECT_FLOAT_EQ(m.materials[0].material.Diffuse.b, 1);  // Blue, inline, first
   EXPECT_EQ(m.materials[1].texture, "red.bmp");
@@ -157,14 +156,13 @@ TEST_P(XFaceIndexes, ApplyToFaces) {
   EXPECT_EQ(m.attributes, GetParam().attributes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, XFaceIndexes,
-    testing::Values(FaceIndexCase{"OneIndexForEveryFace", "3; 1; 2;;", {2, 2, 2, 2}},
-                    FaceIndexCase{"OnePerFace", "3; 4; 0,1,2,1;;", {0, 1, 2, 1}},
-                    FaceIndexCase{"ShortListRepeatsItsLast", "3; 2; 1,2;;", {1, 2, 2, 2}},
-                    FaceIndexCase{"ExtraIndexesIgnored", "3; 6; 2,1,0,0,1,2;;", {2, 1, 0, 0}},
-                    FaceIndexCase{"NoIndexesMeansFirst", "3; 0;;", {0, 0, 0, 0}}),
-    [](const testing::TestParamInfo<FaceIndexCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, XFaceIndexes,
+                         testing::Values(FaceIndexCase{"OneIndexForEveryFace", "3; 1; 2;;", {2, 2, 2, 2}},
+                                         FaceIndexCase{"OnePerFace", "3; 4; 0,1,2,1;;", {0, 1, 2, 1}},
+                                         FaceIndexCase{"ShortListRepeatsItsLast", "3; 2; 1,2;;", {1, 2, 2, 2}},
+                                         FaceIndexCase{"ExtraIndexesIgnored", "3; 6; 2,1,0,0,1,2;;", {2, 1, 0, 0}},
+                                         FaceIndexCase{"NoIndexesMeansFirst", "3; 0;;", {0, 0, 0, 0}}),
+                         [](const testing::TestParamInfo<FaceIndexCase>& i) { return std::string(i.param.name); });
 
 TEST(XBuild, MeshesWithoutListShareOneDefaultAfterListedMaterials) {
   const std::string plain = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
@@ -181,9 +179,10 @@ TEST(XBuild, MeshesWithoutListShareOneDefaultAfterListedMaterials) {
 }
 
 TEST(XBuild, FrameNamingATopLevelMeshPlacesItOnce) {
-  const XMesh m = MustRead(Text(std::string("Mesh Tri { 3; 1;0;0;, 0;1;0;, 0;0;1;; 1; 3;0,1,2;; }\n"
-                                            "Frame { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,7,0,1;; }"
-                                            " { Tri } }")));
+  const XMesh m =
+      MustRead(Text(std::string("Mesh Tri { 3; 1;0;0;, 0;1;0;, 0;0;1;; 1; 3;0,1,2;; }\n"
+                                "Frame { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,7,0,1;; }"
+                                " { Tri } }")));
   ASSERT_EQ(m.vertexCount, 3u);
   ExpectNear(Position(m, 0), {1, 7, 0});
 }

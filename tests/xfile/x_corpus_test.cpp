@@ -3,7 +3,6 @@
 // with a reason that says where reading stopped.
 #include <gtest/gtest.h>
 
-
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -13,8 +12,8 @@
 
 #include "platform/device/d3d8.h"
 #include "platform/util/d3dx8.h"
-#include "tests/support/corpus.h"
 #include "platform/util/file_read.h"
+#include "tests/support/corpus.h"
 #include "tests/xfile/x_test_util.h"
 
 namespace {

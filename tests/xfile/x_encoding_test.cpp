@@ -130,9 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"NoSeparatorsAtAll", "Mesh{3 0 0 0 1.5 0 0 0 1 0 1 3 0 1 2}"},
         SyntaxCase{"CommasEverywhere", "\nMesh {3, 0,0,0, 1.5,0,0, 0,1,0,, 1, 3,0,1,2,,}"},
         SyntaxCase{"SemicolonCommaMix", "\nMesh {3;0;0;0;;1.5;0;0;,0;1;0;;;1;3;0;1;2;,;}"},
-        SyntaxCase{"CommentsCrlfTabs", "\r\n// c\r\n#c\r\nMesh\t{ 3;\t# three\r\n0;0;0;, 1.5;0;0;, // x\r\n0;1;0;;\r\n1; 3;0,1,2;; }"},
+        SyntaxCase{"CommentsCrlfTabs",
+                   "\r\n// c\r\n#c\r\nMesh\t{ 3;\t# three\r\n0;0;0;, 1.5;0;0;, // x\r\n0;1;0;;\r\n1; 3;0,1,2;; }"},
         SyntaxCase{"ExponentsAndSigns", "\nMesh { 3; -0.0;+0;0e0;, 1.5E+000;0;0;, 0;1.0e-0;0;; 1; 3;0,1,2;; }"},
-        SyntaxCase{"NumberNamedWithGuid", "\nMesh 7 { <01234567-89ab-cdef-0123-456789abcdef> 3; 0;0;0;, 1.5;0;0;, 0;1;0;; 1; 3;0,1,2;; }"},
+        SyntaxCase{"NumberNamedWithGuid",
+                   "\nMesh 7 { <01234567-89ab-cdef-0123-456789abcdef> 3; 0;0;0;, 1.5;0;0;, 0;1;0;; 1; 3;0,1,2;; }"},
         SyntaxCase{"NameWithDashesAndDots", "\nFrame body-01.L { Mesh { 3; 0;0;0;, 1.5;0;0;, 0;1;0;; 1; 3;0,1,2;; } }"},
         SyntaxCase{"TemplatesAndUnknownObjectsSkipped",
                    "\ntemplate Mesh { <3D82AB44-62DA-11cf-AB39-0020AF71E433> DWORD n; array Vector v[n]; [...] }\n"

@@ -3,8 +3,8 @@
 // reasons for what is refused.
 #include <gtest/gtest.h>
 
-#include "platform/util/xfile/x_scene_view.h"
 #include "platform/util/file_read.h"
+#include "platform/util/xfile/x_scene_view.h"
 #include "tests/support/corpus.h"
 #include "tests/xfile/x_test_util.h"
 
@@ -171,8 +171,7 @@ void PrintTo(const BadScene& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Cases, XSceneRefused,
     testing::Values(
-        BadScene{"WeightVertexOutOfRange",
-                 std::string(kTri) + "SkinWeights { \"B\"; 1; 3; 1.0; " + kIdentity + " } }",
+        BadScene{"WeightVertexOutOfRange", std::string(kTri) + "SkinWeights { \"B\"; 1; 3; 1.0; " + kIdentity + " } }",
                  "line 3: SkinWeights: weight 0 vertex 3 out of range (3 vertices)"},
         BadScene{"WeightsBeyondTheData", std::string(kTri) + "SkinWeights { \"B\"; 900; 0; } }",
                  "line 3: SkinWeights: 900 weights is more than the data holds"},
@@ -207,9 +206,9 @@ TEST(XSceneCorpus, AnimatedFilesGiveTheirSetsKeysAndBones) {
     double durationMs;
   } cases[] = {
       {"asp_BCN_Epileptic.X", 57, 1834, 54, 3300},  // text, skinned, 4800 ticks given
-      {"dbp_spider.x", 30, 268, 27, 1706.25},        // binary, skinned
-      {"mt_mobs_sheep.x", 9, 3960, 6, 34.1667},      // no rate: 4800 ticks a second
-      {"dbp_ninja.X", 17, 67, 0, 5.20833},           // frames animated, no skin
+      {"dbp_spider.x", 30, 268, 27, 1706.25},       // binary, skinned
+      {"mt_mobs_sheep.x", 9, 3960, 6, 34.1667},     // no rate: 4800 ticks a second
+      {"dbp_ninja.X", 17, 67, 0, 5.20833},          // frames animated, no skin
   };
   for (const auto& c : cases) {
     const std::filesystem::path path = test_support::CorpusDir() / c.file;

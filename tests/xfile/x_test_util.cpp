@@ -66,7 +66,9 @@ XBinWriter& XBinWriter::Floats(std::initializer_list<double> values) {
   return *this;
 }
 
-std::string XBinWriter::File() const { return std::string("xof 0303bin ") + (floatBits_ == 64 ? "0064" : "0032") + body_; }
+std::string XBinWriter::File() const {
+  return std::string("xof 0303bin ") + (floatBits_ == 64 ? "0064" : "0032") + body_;
+}
 
 // The model generator's compressor: one writer of the compressed forms.
 std::string CompressX(const std::string& plainFile, size_t blockSize) { return CompressXFile(plainFile, blockSize); }

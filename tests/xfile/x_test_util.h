@@ -22,7 +22,10 @@ class XBinWriter {
   XBinWriter& Open() { return Code(10); }
   XBinWriter& Close() { return Code(11); }
   XBinWriter& Code(uint16_t code);
-  XBinWriter& Raw(const std::string& bytes) { body_ += bytes; return *this; }
+  XBinWriter& Raw(const std::string& bytes) {
+    body_ += bytes;
+    return *this;
+  }
   std::string File() const;  // header plus body
 
  private:

@@ -26,8 +26,20 @@ bool Scan(const std::string& text, double* out, size_t* end) {
 }
 
 TEST(XTextNumbers, PlainDecimalsRoundAsFromChars) {
-  std::vector<std::string> words = {"0", "-0", "+7", "178.3974", "-16.1283", "0.000001", "5.", ".5", "-.5",
-                                    "999999999999999", "0.1", "0.3", "123456.789012345", "-0.000000"};
+  std::vector<std::string> words = {"0",
+                                    "-0",
+                                    "+7",
+                                    "178.3974",
+                                    "-16.1283",
+                                    "0.000001",
+                                    "5.",
+                                    ".5",
+                                    "-.5",
+                                    "999999999999999",
+                                    "0.1",
+                                    "0.3",
+                                    "123456.789012345",
+                                    "-0.000000"};
   std::mt19937_64 random(7);
   for (int i = 0; i < 20000; ++i) {
     const int digits = 1 + int(random() % 15), point = int(random() % (digits + 1));
@@ -70,8 +82,9 @@ struct Case {
 
 TEST(XTextNumbers, SpellingsReadAsThroughTheTokens) {
   const Case cases[] = {
-      {"1e1", "0", 10.0f, 0},  {"+2", "02", 2.0f, 2},           {"-.5", "2.0", -0.5f, 2},
-      {"3.", "2e0", 3.0f, 2},  {"1.5//c\n", "0#c\n", 1.5f, 0}, {"0.12345678901234567", "000000000001", 0.12345678901234567f, 1},
+      {"1e1", "0", 10.0f, 0},         {"+2", "02", 2.0f, 2},
+      {"-.5", "2.0", -0.5f, 2},       {"3.", "2e0", 3.0f, 2},
+      {"1.5//c\n", "0#c\n", 1.5f, 0}, {"0.12345678901234567", "000000000001", 0.12345678901234567f, 1},
   };
   for (const Case& c : cases) {
     const XReadResult r = ReadX(Triangle(c.x, c.index));

@@ -89,8 +89,8 @@ bool ReadOptions(XLexer& lexer, const XNode& node, XAnimation* out, std::string*
   return true;
 }
 
-bool ReadAnimation(XLexer& lexer, const XTree& tree, const XNode& node, const XFrameNames& frames,
-                   MemoryBudget& budget, XAnimation* out, std::string* reason) {
+bool ReadAnimation(XLexer& lexer, const XTree& tree, const XNode& node, const XFrameNames& frames, MemoryBudget& budget,
+                   XAnimation* out, std::string* reason) {
   out->name = node.name;
   std::string nested;
   for (const XChild& c : node.children) {

@@ -6,8 +6,17 @@
 namespace {
 
 enum : uint16_t {
-  kName = 1, kString = 2, kInteger = 3, kGuid = 5, kIntegerList = 6, kFloatList = 7,
-  kOBrace = 10, kCBrace = 11, kComma = 19, kSemicolon = 20, kTemplate = 31,
+  kName = 1,
+  kString = 2,
+  kInteger = 3,
+  kGuid = 5,
+  kIntegerList = 6,
+  kFloatList = 7,
+  kOBrace = 10,
+  kCBrace = 11,
+  kComma = 19,
+  kSemicolon = 20,
+  kTemplate = 31,
 };
 
 // Punctuation (12-20) and the type keywords of template declarations (40-52).
@@ -37,12 +46,10 @@ bool XBinaryLexer::Next(XToken* t, std::string* reason) {
   pos_ += 2;
   switch (code) {
     case kName:
-    case kString:
-      return ReadText(code == kName, t, reason);
+    case kString: return ReadText(code == kName, t, reason);
     case kInteger:
     case kIntegerList:
-    case kFloatList:
-      return ReadList(code, t, reason);
+    case kFloatList: return ReadList(code, t, reason);
     case kGuid:
       if (size_ - pos_ < 16) return Fail(t->pos, "GUID runs past the end of the data", reason);
       t->kind = XTok::kGuid;
@@ -66,8 +73,8 @@ void XBinaryLexer::SkipData() {
       bytes += 4;
     } else if (code == kIntegerList || code == kFloatList) {
       if (size_ - pos_ < 6) return;
-      const uint32_t n = uint32_t(data_[pos_ + 2]) | uint32_t(data_[pos_ + 3]) << 8 |
-                         uint32_t(data_[pos_ + 4]) << 16 | uint32_t(data_[pos_ + 5]) << 24;
+      const uint32_t n = uint32_t(data_[pos_ + 2]) | uint32_t(data_[pos_ + 3]) << 8 | uint32_t(data_[pos_ + 4]) << 16 |
+                         uint32_t(data_[pos_ + 5]) << 24;
       bytes += 4 + uint64_t(n) * (code == kFloatList ? floatBytes_ : 4);
     } else if (!IsPlainToken(code)) {
       return;
@@ -95,8 +102,7 @@ bool XBinaryLexer::ReadText(bool name, XToken* t, std::string* reason) {
 bool XBinaryLexer::ReadList(uint16_t code, XToken* t, std::string* reason) {
   const uint8_t bytes = code == kFloatList ? floatBytes_ : 4;
   uint32_t n = 1;
-  if (code != kInteger && !ReadU32(&n))
-    return Fail(t->pos, "list count runs past the end of the data", reason);
+  if (code != kInteger && !ReadU32(&n)) return Fail(t->pos, "list count runs past the end of the data", reason);
   if (n > (size_ - pos_) / bytes)
     return Fail(t->pos, "list of " + std::to_string(n) + " values runs past the end of the data", reason);
   t->kind = XTok::kList;

@@ -43,9 +43,11 @@ bool ParseXHeader(const uint8_t* data, size_t size, XHeader* out, std::string* r
   }
   out->major = TwoDigits(data + 4);
   out->minor = TwoDigits(data + 6);
-  static const struct { const char* tag; XFormat format; } kFormats[] = {
-      {"txt ", XFormat::kText}, {"bin ", XFormat::kBinary},
-      {"tzip", XFormat::kTextZip}, {"bzip", XFormat::kBinaryZip}};
+  static const struct {
+    const char* tag;
+    XFormat format;
+  } kFormats[] = {
+      {"txt ", XFormat::kText}, {"bin ", XFormat::kBinary}, {"tzip", XFormat::kTextZip}, {"bzip", XFormat::kBinaryZip}};
   bool known = false;
   for (const auto& f : kFormats)
     if (std::memcmp(data + 8, f.tag, 4) == 0) {

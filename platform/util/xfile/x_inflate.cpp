@@ -18,7 +18,9 @@ std::string At(size_t offset, const std::string& what) { return "byte " + std::t
 class Inflater {
  public:
   Inflater() { ok_ = inflateInit2(&z_, -15) == Z_OK; }
-  ~Inflater() { if (ok_) inflateEnd(&z_); }
+  ~Inflater() {
+    if (ok_) inflateEnd(&z_);
+  }
   bool ok() const { return ok_; }
 
   // Inflates `in` into exactly `outSize` bytes at `out`, with the `dictSize`
@@ -60,8 +62,8 @@ std::string NextBlock(const uint8_t* data, size_t size, size_t fileOffset, uint3
     return At(at, "blocks inflate to more than the " + std::to_string(total) + " bytes announced");
   if (!budget.Grow(out, inflated)) return At(at, "inflating: " + budget.Refusal());
   out->resize(produced + inflated);
-  if (const char* error = inflater.Block(body + 2, packed - 2, out->data() + produced, inflated,
-                                         std::min(produced, kWindow)))
+  if (const char* error =
+          inflater.Block(body + 2, packed - 2, out->data() + produced, inflated, std::min(produced, kWindow)))
     return At(at, error);
   *pos += kBlockHeader + packed;
   return {};

@@ -21,12 +21,12 @@ enum class XTok : uint8_t { kEnd, kWord, kNumber, kString, kGuid, kOBrace, kCBra
 struct XToken {
   XTok kind = XTok::kEnd;
   size_t pos = 0;
-  std::string_view text;         // word, number or string (raw: escapes not yet resolved)
+  std::string_view text;          // word, number or string (raw: escapes not yet resolved)
   const uint8_t* list = nullptr;  // kList: `count` little-endian elements
   size_t listPos = 0;             // offset of the first element
   uint32_t count = 0;
-  uint8_t elemBytes = 4;          // 4 or 8
-  bool elemFloat = false;         // float list (else unsigned integers)
+  uint8_t elemBytes = 4;   // 4 or 8
+  bool elemFloat = false;  // float list (else unsigned integers)
 };
 
 // A name or word made fit for a one-line message (printable.h), long ones

@@ -40,16 +40,15 @@ bool ReadMaterial(XLexer& lexer, const XTree& tree, const XNode& node, MemoryBud
 }
 
 // The list's Material objects and references, in order.
-bool ReadListMaterials(XLexer& lexer, const XTree& tree, const XNode& list, const XMaterialNames& names,
-                       uint32_t count, MemoryBudget& budget, XMeshPart* out, std::string* reason) {
+bool ReadListMaterials(XLexer& lexer, const XTree& tree, const XNode& list, const XMaterialNames& names, uint32_t count,
+                       MemoryBudget& budget, XMeshPart* out, std::string* reason) {
   for (const XChild& child : list.children) {
     if (out->materials.size() == count) break;
     int64_t index = child.node;
     if (child.node < 0) {
       const auto found = names.find(child.ref);
       if (found == names.end()) {
-        *reason =
-            lexer.Where(child.pos) + ": " + list.type + ": no material named '" + XPrintable(child.ref) + "'";
+        *reason = lexer.Where(child.pos) + ": " + list.type + ": no material named '" + XPrintable(child.ref) + "'";
         return false;
       }
       index = found->second;
@@ -79,8 +78,7 @@ bool ReadXMaterialList(XLexer& lexer, const XTree& tree, const XNode& list, cons
     if (!budget.Resize(&out->faceMaterials, faceCount, 0u)) return r.Fail(budget.Refusal());
     const uint32_t read = indexes < faceCount ? indexes : faceCount;
     for (uint32_t f = 0; f < read; ++f)
-      if (!r.Index(&out->faceMaterials[f], materials, {"face", f, "material"}, "materials"))
-        return false;
+      if (!r.Index(&out->faceMaterials[f], materials, {"face", f, "material"}, "materials")) return false;
     for (uint32_t f = read; f < faceCount && read > 0; ++f) out->faceMaterials[f] = out->faceMaterials[read - 1];
   }
   // Checked before reserving: each material is a child object or reference of the list.

@@ -231,8 +231,8 @@ bool MergeXMeshParts(std::vector<XMeshPart>& parts, MemoryBudget& budget, XMesh*
     // What the vertices came from goes before the triangles take room.
     Release(&part.positions, budget), Release(&part.normals, budget), Release(&part.flatNormals, budget);
     Release(&part.texCoords, budget), Release(&part.colors, budget);
-    if (i == 0 && (!budget.Reserve(&out->indices, size_t(triangles) * 3) ||
-                   !budget.Reserve(&out->attributes, size_t(triangles))))
+    if (i == 0 &&
+        (!budget.Reserve(&out->indices, size_t(triangles) * 3) || !budget.Reserve(&out->attributes, size_t(triangles))))
       return Fail(refusal, reason);
     AppendTriangles(part, split, uint32_t(base), firstMaterial[i], out);
     Release(&part.corners, budget), Release(&part.faceStart, budget), Release(&part.faceMaterials, budget);

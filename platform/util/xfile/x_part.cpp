@@ -13,8 +13,7 @@ std::string Face(uint32_t f) { return "face " + std::to_string(f); }
 // A face's indices, a bounded run at a time, each run charged before it is
 // kept: the face's corner count is only a claim until its indices are read.
 template <class Keep>
-bool ReadFaceIndices(XValueReader& r, uint32_t n, uint32_t limit, const XValueName& name, const char* unit,
-                     Keep keep) {
+bool ReadFaceIndices(XValueReader& r, uint32_t n, uint32_t limit, const XValueName& name, const char* unit, Keep keep) {
   uint32_t run[64];
   for (uint32_t i = 0; i < n; i += 64) {
     const uint32_t k = std::min<uint32_t>(64, n - i);

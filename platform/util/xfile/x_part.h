@@ -13,9 +13,9 @@
 
 struct XMeshPart {
   uint32_t vertexCount = 0;
-  std::vector<double> positions;     // 3 per vertex
-  std::vector<uint32_t> faceStart;   // one per face, plus the end: offsets into `corners`
-  std::vector<uint32_t> corners;     // position index of each face corner
+  std::vector<double> positions;    // 3 per vertex
+  std::vector<uint32_t> faceStart;  // one per face, plus the end: offsets into `corners`
+  std::vector<uint32_t> corners;    // position index of each face corner
 
   // Normals as read, 3 per normal: in double where the frames move the
   // mesh (the transform comes before rounding), else in float, which is
@@ -37,7 +37,7 @@ struct XMeshPart {
   std::vector<XMaterial> materials;
   std::vector<uint32_t> faceMaterials;  // per face, into `materials`
 
-  double world[16];  // row-major, row vectors: p' = p * world
+  double world[16];    // row-major, row vectors: p' = p * world
   int32_t frame = -1;  // the frame that places it (index into the walker's frames); -1 at the top
   uint32_t node = 0;   // its Mesh object in the tree
 

@@ -15,12 +15,9 @@ namespace {
 std::unique_ptr<XLexer> MakeLexer(const XHeader& header, const uint8_t* body, size_t size) {
   switch (header.format) {
     case XFormat::kText:
-    case XFormat::kTextZip:
-      return std::make_unique<XTextLexer>(body, size);
-    case XFormat::kBinary:
-      return std::make_unique<XBinaryLexer>(body, size, header.floatBits, kXHeaderSize, false);
-    case XFormat::kBinaryZip:
-      return std::make_unique<XBinaryLexer>(body, size, header.floatBits, 0, true);
+    case XFormat::kTextZip: return std::make_unique<XTextLexer>(body, size);
+    case XFormat::kBinary: return std::make_unique<XBinaryLexer>(body, size, header.floatBits, kXHeaderSize, false);
+    case XFormat::kBinaryZip: return std::make_unique<XBinaryLexer>(body, size, header.floatBits, 0, true);
   }
   return nullptr;
 }

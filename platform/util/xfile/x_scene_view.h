@@ -30,13 +30,13 @@ constexpr double kXDefaultTicksPerSecond = 4800.0;
 
 struct XFrame {
   std::string name;
-  int32_t parent = -1;  // index into XScene::frames; -1 at the top
+  int32_t parent = -1;                                                      // index into XScene::frames; -1 at the top
   double transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // FrameTransformMatrix
 };
 
 struct XSkinWeights {
-  std::string bone;           // the frame's name as the file spells it
-  int32_t frame = -1;         // the frame of that name; -1 when none matches
+  std::string bone;                // the frame's name as the file spells it
+  int32_t frame = -1;              // the frame of that name; -1 when none matches
   std::vector<uint32_t> vertices;  // file position indices of the mesh
   std::vector<float> weights;      // one per vertex index, as stored
   double offset[16] = {};
@@ -48,11 +48,11 @@ struct XSkinHeader {
 
 struct XSceneMesh {
   std::string name;
-  int32_t frame = -1;  // the frame that holds it; -1 for a top-level mesh
+  int32_t frame = -1;                         // the frame that holds it; -1 for a top-level mesh
   uint32_t firstVertex = 0, vertexCount = 0;  // its vertices in XScene::mesh
-  std::vector<uint32_t> sourcePosition;  // per merged vertex: the file's position index
-  std::vector<float> positions;          // per merged vertex: x, y, z as in the file
-  std::vector<float> normals;            // per merged vertex: as in the file; empty without normals
+  std::vector<uint32_t> sourcePosition;       // per merged vertex: the file's position index
+  std::vector<float> positions;               // per merged vertex: x, y, z as in the file
+  std::vector<float> normals;                 // per merged vertex: as in the file; empty without normals
   bool hasSkinHeader = false;
   XSkinHeader skinHeader;
   std::vector<XSkinWeights> skins;
@@ -88,8 +88,8 @@ struct XAnimationSet {
 };
 
 struct XScene {
-  XMesh mesh;  // merged, as ReadXMesh makes it
-  std::vector<XFrame> frames;  // parents before their children
+  XMesh mesh;                      // merged, as ReadXMesh makes it
+  std::vector<XFrame> frames;      // parents before their children
   std::vector<XSceneMesh> meshes;  // in the merged mesh's order
   std::vector<XAnimationSet> sets;
   double ticksPerSecond = kXDefaultTicksPerSecond;

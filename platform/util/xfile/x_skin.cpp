@@ -25,8 +25,7 @@ bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const 
     return r.Fail(budget.Refusal());
   out->vertices.resize(count);
   for (uint32_t i = 0; i < count; ++i)
-    if (!r.Index(&out->vertices[i], part.vertexCount, {"weight", i, "vertex"}, "vertices"))
-      return false;
+    if (!r.Index(&out->vertices[i], part.vertexCount, {"weight", i, "vertex"}, "vertices")) return false;
   out->weights.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     double w;

@@ -28,9 +28,21 @@ bool XTextLexer::Next(XToken* t, std::string* reason) {
   t->pos = pos_;
   if (pos_ >= size_) return true;  // kEnd
   switch (data_[pos_]) {
-    case '{': ++pos_; t->kind = XTok::kOBrace; return true;
-    case '}': ++pos_; t->kind = XTok::kCBrace; return true;
-    case ',': case ';': case '[': case ']': case '(': case ')': case '>':
+    case '{':
+      ++pos_;
+      t->kind = XTok::kOBrace;
+      return true;
+    case '}':
+      ++pos_;
+      t->kind = XTok::kCBrace;
+      return true;
+    case ',':
+    case ';':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case '>':
       t->kind = XTok::kOther;
       t->text = std::string_view(reinterpret_cast<const char*>(data_ + pos_), 1);
       ++pos_;

@@ -86,7 +86,8 @@ inline size_t SkipNumbers(const uint8_t* d, size_t size, size_t pos) {
 // m / 10^k, both exact, so one division rounds it as std::from_chars would.
 // False (nothing read) for any other word.
 inline bool ScanDecimal(const uint8_t* d, size_t size, size_t* pos, double* out) {
-  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   size_t p = *pos;
   const bool negative = p < size && d[p] == '-';
   if (p < size && (d[p] == '-' || d[p] == '+')) ++p;

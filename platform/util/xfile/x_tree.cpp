@@ -9,15 +9,25 @@ namespace {
 
 // Type names compare without case: exporters write both TextureFilename and TextureFileName.
 bool FindKind(std::string_view type, XKind* kind) {
-  static const struct { const char* name; XKind kind; } kKinds[] = {
-      {"Frame", XKind::kFrame}, {"FrameTransformMatrix", XKind::kFrameTransformMatrix},
-      {"Mesh", XKind::kMesh}, {"MeshNormals", XKind::kMeshNormals},
-      {"MeshTextureCoords", XKind::kMeshTextureCoords}, {"MeshVertexColors", XKind::kMeshVertexColors},
-      {"MeshMaterialList", XKind::kMeshMaterialList}, {"Material", XKind::kMaterial},
-      {"TextureFilename", XKind::kTextureFilename}, {"SkinWeights", XKind::kSkinWeights},
-      {"XSkinMeshHeader", XKind::kXSkinMeshHeader}, {"AnimationSet", XKind::kAnimationSet},
-      {"Animation", XKind::kAnimation}, {"AnimationKey", XKind::kAnimationKey},
-      {"AnimationOptions", XKind::kAnimationOptions}, {"AnimTicksPerSecond", XKind::kAnimTicksPerSecond}};
+  static const struct {
+    const char* name;
+    XKind kind;
+  } kKinds[] = {{"Frame", XKind::kFrame},
+                {"FrameTransformMatrix", XKind::kFrameTransformMatrix},
+                {"Mesh", XKind::kMesh},
+                {"MeshNormals", XKind::kMeshNormals},
+                {"MeshTextureCoords", XKind::kMeshTextureCoords},
+                {"MeshVertexColors", XKind::kMeshVertexColors},
+                {"MeshMaterialList", XKind::kMeshMaterialList},
+                {"Material", XKind::kMaterial},
+                {"TextureFilename", XKind::kTextureFilename},
+                {"SkinWeights", XKind::kSkinWeights},
+                {"XSkinMeshHeader", XKind::kXSkinMeshHeader},
+                {"AnimationSet", XKind::kAnimationSet},
+                {"Animation", XKind::kAnimation},
+                {"AnimationKey", XKind::kAnimationKey},
+                {"AnimationOptions", XKind::kAnimationOptions},
+                {"AnimTicksPerSecond", XKind::kAnimTicksPerSecond}};
   for (const auto& k : kKinds)
     if (type.size() == strlen(k.name) && strncasecmp(type.data(), k.name, type.size()) == 0) {
       *kind = k.kind;
@@ -65,7 +75,7 @@ class TreeBuilder {
   XTree* tree_;
   std::string* reason_;
   XToken t_;
-  std::vector<uint32_t> open_;  // objects being read, outermost first
+  std::vector<uint32_t> open_;    // objects being read, outermost first
   size_t strayBrace_ = SIZE_MAX;  // the first '}' that closed nothing
   bool seenObject_ = false;       // a top-level object, read or skipped
 };

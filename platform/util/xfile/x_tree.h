@@ -20,9 +20,22 @@
 constexpr int kXMaxDepth = 256;
 
 enum class XKind : uint8_t {
-  kFrame, kFrameTransformMatrix, kMesh, kMeshNormals, kMeshTextureCoords, kMeshVertexColors,
-  kMeshMaterialList, kMaterial, kTextureFilename,
-  kSkinWeights, kXSkinMeshHeader, kAnimationSet, kAnimation, kAnimationKey, kAnimationOptions, kAnimTicksPerSecond,
+  kFrame,
+  kFrameTransformMatrix,
+  kMesh,
+  kMeshNormals,
+  kMeshTextureCoords,
+  kMeshVertexColors,
+  kMeshMaterialList,
+  kMaterial,
+  kTextureFilename,
+  kSkinWeights,
+  kXSkinMeshHeader,
+  kAnimationSet,
+  kAnimation,
+  kAnimationKey,
+  kAnimationOptions,
+  kAnimTicksPerSecond,
 };
 
 struct XChild {

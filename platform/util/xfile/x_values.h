@@ -89,7 +89,7 @@ class XValueReader {
   XTextLexer* text_;  // the same lexer when the encoding is text, else null
   const XNode& node_;
   std::string* reason_;
-  XToken token_;        // the list being consumed, when pending_ > 0
+  XToken token_;  // the list being consumed, when pending_ > 0
   uint32_t pending_ = 0;
   size_t lastPos_;
 };
