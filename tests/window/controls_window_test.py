@@ -22,71 +22,10 @@ import sys
 import tempfile
 import time
 
-try:
-    from PIL import Image, ImageChops
-except ImportError:
-    print("SKIP: Pillow is not installed (scripts/setup.sh installs python3-pil)")
-    sys.exit(77)
+from xwindow import Display, Image, ImageChops, Window, fail, require_tools
 
 FPS_LINE = 21                  # rows of the frames-per-second line
 TWEEN_LINE = (0, 21, 200, 41)  # the "Tween Value: 0.00" line
-
-
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    sys.exit(1)
-
-
-class Display:
-    """Xvfb on a display number it chooses itself (-displayfd)."""
-
-    def __init__(self, work):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            fail("Xvfb gave no display number")
-        os.environ["DISPLAY"] = ":" + number
-
-    def close(self):
-        self.server.terminate()
-        self.server.wait()
-
-
-def find_window(program):
-    for _ in range(100):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Meshcraft"],
-                               capture_output=True, text=True).stdout.split()
-        if found:
-            return found[0]
-        if program.poll() is not None:
-            fail(f"the program ended (status {program.returncode}) before its window appeared")
-        time.sleep(0.1)
-    fail("no window named Meshcraft within 10 s")
-
-
-class Window:
-    def __init__(self, ident, converter, work):
-        self.ident, self.converter, self.work = ident, converter, work
-
-    def press(self, key):
-        if subprocess.run(["xdotool", "windowfocus", "--sync", self.ident, "key", key]).returncode != 0:
-            fail(f"could not press {key}")
-
-    def shot(self, name):
-        dump = os.path.join(self.work, "window.xwd")
-        with open(dump, "wb") as out:
-            if subprocess.run(["xwd", "-id", self.ident, "-silent"], stdout=out).returncode != 0:
-                fail("xwd could not take a screenshot")
-        path = os.path.abspath(name + ".png")
-        if subprocess.run([self.converter, dump, path]).returncode != 0:
-            fail("the screenshot could not be converted")
-        with Image.open(path) as image:
-            return image.convert("RGB")
 
 
 def below_fps_line(image):
@@ -95,17 +34,6 @@ def below_fps_line(image):
 
 def same(a, b):
     return ImageChops.difference(below_fps_line(a), below_fps_line(b)).getbbox() is None
-
-
-def await_shot(window, name, wanted, seconds=3.0):
-    """Screenshots until one is wanted (a loaded machine may take a while to
-    draw the next frame); the last one taken either way."""
-    end = time.monotonic() + seconds
-    while True:
-        image = window.shot(name)
-        if wanted(image) or time.monotonic() > end:
-            return image
-        time.sleep(0.1)
 
 
 def tween_readings(program, work):
@@ -139,7 +67,7 @@ def run_for(window, seconds):
     return end - begin
 
 
-def check(program_path, window, readings, program):
+def check(window, readings):
     window.press("space")
     time.sleep(0.5)
     paused = window.shot("controls_paused")
@@ -148,10 +76,10 @@ def check(program_path, window, readings, program):
         fail("the picture moved while paused")
 
     window.press("Right")
-    if same(paused, await_shot(window, "controls_right", lambda image: not same(paused, image))):
+    if same(paused, window.settled("controls_right", lambda image: not same(paused, image))):
         fail("Right showed no new picture")
     window.press("Left")
-    back = await_shot(window, "controls_right_left", lambda image: same(paused, image))
+    back = window.settled("controls_right_left", lambda image: same(paused, image))
     if not same(paused, back):
         fail("Right then Left did not come back to the same picture")
 
@@ -166,21 +94,12 @@ def check(program_path, window, readings, program):
     if not 1.6 <= ratio <= 2.4:
         fail(f"Up changed the speed by x{ratio:.2f}, not x2")
 
-    window.press("Escape")
-    try:
-        status = program.wait(timeout=2)
-    except subprocess.TimeoutExpired:
-        fail("the program was still running 2 s after Escape")
-    if status != 0:
-        fail(f"the program exited with status {status} after Escape")
+    window.end_with_escape(2)
 
 
 def main():
     program_path, converter = sys.argv[1:3]
-    for tool in ("Xvfb", "xdotool", "xwd"):
-        if not shutil.which(tool):
-            print(f"SKIP: {tool} is not installed (scripts/setup.sh installs it)")
-            sys.exit(77)
+    require_tools()
     work = tempfile.mkdtemp()
     display = None
     program = None
@@ -189,9 +108,9 @@ def main():
         display = Display(work)
         program = subprocess.Popen([program_path, "--windowed", "--speed", "0.0625"],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        window = Window(find_window(program), converter, work)
+        window = Window(program, "Meshcraft", "the program", converter, work)
         time.sleep(1)
-        check(program_path, window, readings, program)
+        check(window, readings)
         print("PASS: controls in the window")
     finally:
         if program and program.poll() is None:

@@ -25,104 +25,26 @@ import sys
 import tempfile
 import time
 
-try:
-    from PIL import Image, ImageChops
-except ImportError:
-    print("SKIP: Pillow is not installed (scripts/setup.sh installs python3-pil)")
-    sys.exit(77)
+from xwindow import Display, Image, ImageChops, Window, fail, require_tools
 
 OVERLAY_ROWS = 70  # the file name, counts and set lines
 
 
-def fail(message):
-    print(f"FAIL: {message}", file=sys.stderr)
-    sys.exit(1)
+class Viewer(Window):
+    """meshview on MODEL in its window; screenshots named after the run."""
 
-
-class Display:
-    """Xvfb on a display number it chooses itself (-displayfd)."""
-
-    def __init__(self, work):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "xvfb.log"), "w"))
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            fail("Xvfb gave no display number")
-        os.environ["DISPLAY"] = ":" + number
-
-    def close(self):
-        self.server.terminate()
-        self.server.wait()
-
-
-class Viewer:
     def __init__(self, meshview, model, converter, work, name):
-        self.converter, self.work, self.name = converter, work, name
-        self.program = subprocess.Popen([meshview, model], stdout=subprocess.DEVNULL,
-                                        stderr=open(os.path.join(work, name + ".log"), "w"))
-        for _ in range(100):
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Meshcraft meshview"],
-                                   capture_output=True, text=True).stdout.split()
-            if found:
-                self.ident = found[0]
-                time.sleep(0.5)
-                return
-            if self.program.poll() is not None:
-                fail(f"meshview ended (status {self.program.returncode}) before its window appeared")
-            time.sleep(0.1)
-        fail("no meshview window within 10 s")
-
-    def xdotool(self, *args):
-        if subprocess.run(["xdotool", *args]).returncode != 0:
-            fail("xdotool " + " ".join(args) + " failed")
-
-    def press(self, key):
-        self.xdotool("windowfocus", "--sync", self.ident, "key", key)
-
-    def drag(self, button, dx, dy):
-        self.xdotool("mousemove", "--window", self.ident, "320", "240")
-        self.xdotool("mousedown", str(button))
-        for step in range(1, 6):
-            self.xdotool("mousemove", "--window", self.ident, str(320 + dx * step // 5), str(240 + dy * step // 5))
-            time.sleep(0.05)
-        self.xdotool("mouseup", str(button))
+        self.name = name
+        program = subprocess.Popen([meshview, model], stdout=subprocess.DEVNULL,
+                                   stderr=open(os.path.join(work, name + ".log"), "w"))
+        super().__init__(program, "Meshcraft meshview", "meshview", converter, work)
+        time.sleep(0.5)
 
     def shot(self, label):
-        dump = os.path.join(self.work, "window.xwd")
-        with open(dump, "wb") as out:
-            if subprocess.run(["xwd", "-id", self.ident, "-silent"], stdout=out).returncode != 0:
-                fail("xwd could not take a screenshot")
-        path = os.path.abspath(f"meshview_{self.name}_{label}.png")
-        if subprocess.run([self.converter, dump, path]).returncode != 0:
-            fail("the screenshot could not be converted")
-        with Image.open(path) as image:
-            return image.convert("RGB")
-
-    def settled(self, label, wanted, seconds=3.0):
-        """Screenshots until one is wanted (a busy machine may be slow to draw); the last either way."""
-        end = time.monotonic() + seconds
-        while True:
-            image = self.shot(label)
-            if wanted(image) or time.monotonic() > end:
-                return image
-            time.sleep(0.1)
+        return super().shot(f"meshview_{self.name}_{label}")
 
     def end(self):
-        self.press("Escape")
-        try:
-            status = self.program.wait(timeout=3)
-        except subprocess.TimeoutExpired:
-            fail("meshview was still running 3 s after Escape")
-        if status != 0:
-            fail(f"meshview exited with status {status} after Escape")
-
-    def kill(self):
-        if self.program.poll() is None:
-            self.program.kill()
+        self.end_with_escape(3)
 
 
 def same(a, b):
@@ -196,10 +118,7 @@ def check_animated(v, meshview, model, work):
 
 def main():
     meshview, converter, still, animated = sys.argv[1:5]
-    for tool in ("Xvfb", "xdotool", "xwd"):
-        if not shutil.which(tool):
-            print(f"SKIP: {tool} is not installed (scripts/setup.sh installs it)")
-            sys.exit(77)
+    require_tools()
     if not os.path.exists(animated):
         print(f"SKIP: no {animated}")
         sys.exit(77)
