@@ -4,18 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/util/xfile/x_binary_codes.h"
+
 namespace {
 
-// Token codes of the binary encoding.
-enum : uint16_t {
-  kName = 1,
-  kString = 2,
-  kIntegerList = 6,
-  kFloatList = 7,
-  kOBrace = 10,
-  kCBrace = 11,
-  kSemicolon = 20
-};
+using namespace xbin;
 
 class XBinary {
  public:

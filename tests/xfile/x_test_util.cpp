@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "keyframe_mesh/model/xfile_binary.h"
+#include "platform/util/xfile/x_binary_codes.h"
 
 XBinWriter::XBinWriter(int floatBits) : floatBits_(floatBits) {}
 
@@ -22,35 +23,35 @@ XBinWriter& XBinWriter::Code(uint16_t code) {
 }
 
 XBinWriter& XBinWriter::Name(const std::string& name) {
-  U16(1);
+  U16(xbin::kName);
   U32(uint32_t(name.size()));
   body_ += name;
   return *this;
 }
 
 XBinWriter& XBinWriter::String(const std::string& text) {
-  U16(2);
+  U16(xbin::kString);
   U32(uint32_t(text.size()));
   body_ += text;
-  U16(20);
+  U16(xbin::kSemicolon);
   return *this;
 }
 
 XBinWriter& XBinWriter::Integer(uint32_t value) {
-  U16(3);
+  U16(xbin::kInteger);
   U32(value);
   return *this;
 }
 
 XBinWriter& XBinWriter::Ints(std::initializer_list<uint32_t> values) {
-  U16(6);
+  U16(xbin::kIntegerList);
   U32(uint32_t(values.size()));
   for (uint32_t v : values) U32(v);
   return *this;
 }
 
 XBinWriter& XBinWriter::Floats(std::initializer_list<double> values) {
-  U16(7);
+  U16(xbin::kFloatList);
   U32(uint32_t(values.size()));
   for (double v : values) {
     char bytes[8];

@@ -1,23 +1,12 @@
 // The binary encoding: 16-bit little-endian token codes, some followed by a
 // payload (names and strings with a 32-bit length, integers, GUIDs, and
 // integer and float lists with a 32-bit count).
+#include "platform/util/xfile/x_binary_codes.h"
 #include "platform/util/xfile/x_lexer.h"
 
 namespace {
 
-enum : uint16_t {
-  kName = 1,
-  kString = 2,
-  kInteger = 3,
-  kGuid = 5,
-  kIntegerList = 6,
-  kFloatList = 7,
-  kOBrace = 10,
-  kCBrace = 11,
-  kComma = 19,
-  kSemicolon = 20,
-  kTemplate = 31,
-};
+using namespace xbin;
 
 // Punctuation (12-20) and the type keywords of template declarations (40-52).
 bool IsPlainToken(uint16_t code) { return (code >= 12 && code <= 20) || (code >= 40 && code <= 52); }
