@@ -15,6 +15,11 @@ namespace {
 // microseconds of waiting, more on a busy machine, so a frame with less
 // (a cube filling a third of 640 x 480) is drawn by the calling thread alone.
 constexpr uint64_t kWorkPerThread = 131072;
+// What a triangle costs each tile it is listed in beyond its pixels (the
+// walk's setup and its blocks), in the same units: about 60 ns. Counted by
+// pixels alone, the 69,000 sub-pixel triangles of a 200,000-vertex model
+// woke 4 threads for 4.4 ms of drawing.
+constexpr uint64_t kWorkPerEntry = 64;
 
 uint64_t PixelCost(ShadeMode mode) { return mode == ShadeMode::kDiffuse ? 1 : mode == ShadeMode::kPoint ? 2 : 4; }
 
@@ -250,7 +255,7 @@ uint64_t FrameQueue::SumTileWork() {
   std::fill(tileWork_.begin(), tileWork_.end(), 0u);
   for (size_t c = 0; c < chunkCount_; ++c) {
     const TriangleChunk& chunk = chunks_[c];
-    work += chunk.area * PixelCost(batches_[chunk.batch].raster.mode);
+    work += chunk.area * PixelCost(batches_[chunk.batch].raster.mode) + chunk.order.size() * kWorkPerEntry;
     if (chunk.tileArea.empty()) continue;
     for (size_t t = 0; t < tileWork_.size(); ++t) tileWork_[t] += chunk.tileArea[t];
   }

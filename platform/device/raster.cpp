@@ -29,9 +29,14 @@ struct PlaneBasis {
   double x1, y1, x2, y2, det;
 };
 
+// Both gradients in the lanes of one vector: one division instead of two,
+// each lane the same operations as written out, so the same bits.
+typedef double D2 __attribute__((vector_size(16)));
+
 Plane MakePlane(const PlaneBasis& b, double p0, double p1, double p2) {
   const double d1 = p1 - p0, d2 = p2 - p0;
-  return {float(p0), float((d1 * b.y2 - d2 * b.y1) / b.det), float((d2 * b.x1 - d1 * b.x2) / b.det)};
+  const D2 g = (D2{d1, d2} * D2{b.y2, b.x1} - D2{d2, d1} * D2{b.y1, b.x2}) / b.det;
+  return {float(p0), float(g[0]), float(g[1])};
 }
 
 int CeilPixel(int32_t f) { return int((int64_t(f) + kSubpixelScale - 1) >> kSubpixelBits); }
