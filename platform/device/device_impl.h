@@ -57,6 +57,16 @@ struct DeviceImpl {
   std::vector<PostVertex> post;
   std::vector<uint32_t> stamp;
   uint32_t drawSerial = 0;
+  // Large draws whose setup jobs name compact vertex ranges: each job
+  // transforms its own vertices, lo..hi, into its own scratch, so that a
+  // vertex is written and read by one thread, in its cache.
+  struct JobVertices {
+    uint32_t lo = 0, hi = 0;  // slots (index - minIndex) the job's triangles name
+    bool local = false;       // close enough together for this scratch
+    std::vector<PostVertex> post;
+    std::vector<uint32_t> stamp;
+  };
+  std::vector<JobVertices> jobVertices;
 
   // Draws wait in the queue until someone needs the pixels (Flush).
   WorkerPool pool;

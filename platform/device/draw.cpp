@@ -8,6 +8,9 @@
 //   3. QueueTriangles    setup jobs: clipping where needed (clip.h), triangle
 //                        setup and culling (raster.h) or outlines (fill.h),
 //                        binning by tile (frame_queue.h)
+//   or, for large draws whose triangles name nearby vertices, DrawLocal:
+//   the indices checked in the setup jobs' slices, then each setup job
+//   transforms the vertices its own triangles name (2 and 3 in one job)
 //   at the next flush    tile by tile on the workers (frame_queue.cpp): the
 //                        raster's block walk (raster.h), span shading
 //                        (span_shade.h) and the pixel stage (pixel.h), or
@@ -42,6 +45,10 @@ constexpr size_t kIndicesPerThread = 32768;
 
 int Width(size_t work, size_t perThread) { return int(std::min<size_t>(1 + work / perThread, 1 << 16)); }
 constexpr size_t kMinTriangleJob = 256, kMaxTriangleJob = 8192;
+// Triangles per setup job: a few jobs for each thread.
+size_t TriangleJob(const DeviceImpl& d, size_t triangles) {
+  return std::clamp(triangles / (size_t(d.pool.Threads()) * 4), kMinTriangleJob, kMaxTriangleJob);
+}
 constexpr size_t kMaxPendingTriangles = size_t(1) << 18;
 
 HRESULT ValidateDraw(const DeviceImpl& d, const DrawCall& c, FvfLayout* layout);
@@ -113,7 +120,13 @@ template <class Index>
 HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch);
 
 template <class Index>
+HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, const DrawBatch& batch, bool* done);
+
+template <class Index>
 HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage, const DrawBatch& batch) {
+  bool done = false;
+  const HRESULT local = DrawLocal<Index>(d, call, stage, batch, &done);
+  if (done) return local;
   const HRESULT hr = Transform<Index>(d, call, stage);
   return FAILED(hr) ? hr : QueueTriangles<Index>(d, call, batch);
 }
@@ -141,17 +154,22 @@ template <class Index>
 HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage);
 template <class Index>
 HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stage);
+void TransformStamped(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, uint32_t serial);
+
+// Draws large enough to transform on the workers.
+bool WideDraw(const DeviceImpl& d, const DrawCall& c) {
+  return d.pool.Threads() > 1 && c.numVertices >= kParallelVertices && uint64_t(c.primCount) * 3 >= c.numVertices;
+}
 
 template <class Index>
 HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
-  const bool wide =
-      d.pool.Threads() > 1 && c.numVertices >= kParallelVertices && uint64_t(c.primCount) * 3 >= c.numVertices;
-  return wide ? TransformRange<Index>(d, c, stage) : FetchAndTransform<Index>(d, c, stage);
+  return WideDraw(d, c) ? TransformRange<Index>(d, c, stage) : FetchAndTransform<Index>(d, c, stage);
 }
 
 uint32_t NextSerial(DeviceImpl& d) {
   if (++d.drawSerial == 0) {
     std::memset(d.stamp.data(), 0, d.stamp.size() * sizeof d.stamp[0]);
+    for (DeviceImpl::JobVertices& j : d.jobVertices) std::fill(j.stamp.begin(), j.stamp.end(), 0u);
     d.drawSerial = 1;
   }
   return d.drawSerial;
@@ -164,6 +182,12 @@ uint32_t IndexAt(const uint8_t* indices, size_t i) {
   return v;
 }
 
+// An index inside the range the call declared; `slot` is its scratch slot.
+bool InRange(const DrawCall& c, uint32_t index, uint32_t* slot) {
+  *slot = index - c.minIndex;
+  return index >= c.minIndex && *slot < c.numVertices;
+}
+
 // Checks every index against the range the call declared, transforming each
 // referenced vertex once on the way.
 template <class Index>
@@ -174,8 +198,8 @@ HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& s
   const uint32_t serial = NextSerial(d);
   for (size_t i = 0; i < count; ++i) {
     const uint32_t index = IndexAt<Index>(indices, i);
-    const uint32_t slot = index - c.minIndex;
-    if (index < c.minIndex || slot >= c.numVertices) return D3DERR_INVALIDCALL;
+    uint32_t slot;
+    if (!InRange(c, index, &slot)) return D3DERR_INVALIDCALL;
     if (d.stamp[slot] == serial) continue;
     d.stamp[slot] = serial;
     ProcessVertex(stage, vertices + (uint64_t(c.baseVertex) + index) * c.stride, &d.post[slot]);
@@ -190,7 +214,6 @@ HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& s
 template <class Index>
 HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
-  const uint8_t* first = c.vertices->bytes.data() + (uint64_t(c.baseVertex) + c.minIndex) * c.stride;
   const size_t count = size_t(c.primCount) * 3;
   const uint32_t serial = NextSerial(d);
   std::atomic<bool> bad{false};
@@ -199,8 +222,8 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
       [&](int job) {
         const size_t begin = size_t(job) * kIndexJob, end = std::min(begin + kIndexJob, count);
         for (size_t i = begin; i < end; ++i) {
-          const uint32_t index = IndexAt<Index>(indices, i), slot = index - c.minIndex;
-          if (index < c.minIndex || slot >= c.numVertices) {
+          uint32_t slot;
+          if (!InRange(c, IndexAt<Index>(indices, i), &slot)) {
             bad.store(true, std::memory_order_relaxed);
             return;
           }
@@ -211,6 +234,13 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
       },
       Width(count, kIndicesPerThread), &d.indexBudget);
   if (bad.load()) return D3DERR_INVALIDCALL;
+  TransformStamped(d, c, stage, serial);
+  return D3D_OK;
+}
+
+// The vertices stamped with `serial`, in slices of the range on the workers.
+void TransformStamped(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, uint32_t serial) {
+  const uint8_t* first = c.vertices->bytes.data() + (uint64_t(c.baseVertex) + c.minIndex) * c.stride;
   d.pool.Run(
       int((c.numVertices + kVertexJob - 1) / kVertexJob),
       [&](int job) {
@@ -219,7 +249,6 @@ HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stag
           if (d.stamp[v] == serial) ProcessVertex(stage, first + uint64_t(v) * c.stride, &d.post[v]);
       },
       Width(c.numVertices, kVerticesPerThread), &d.vertexBudget);
-  return D3D_OK;
 }
 
 // --- 3. Clipping, setup and binning ----------------------------------------
@@ -233,9 +262,16 @@ struct FillSetup {
   bool flat;  // D3DSHADE_FLAT: every vertex takes the first one's colours
 };
 
+FillSetup FillSetupOf(const DeviceImpl& d, const DrawBatch& batch) {
+  return {batch.raster.cullMode, d.state.fillMode, ReadsExtraPlanes(batch.raster.mode),
+          d.state.Render(D3DRS_SHADEMODE) == D3DSHADE_FLAT};
+}
+
+// Triangles [begin, end) of the draw into one chunk; their vertices are
+// post[index - base].
 template <class Index>
 void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fill, size_t begin, size_t end,
-                    TriangleChunk* chunk);
+                    const PostVertex* post, uint32_t base, TriangleChunk* chunk);
 // Forced inline into SetupTriangles' loop: as a call per triangle (with
 // SetUpAndAdd's) the setup of the plain draws took 14% more instructions.
 [[gnu::always_inline]] inline void SetupOne(const Viewport& vp, const FillSetup& fill, const PostVertex& a,
@@ -250,23 +286,118 @@ void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, c
 // between; each piece is one batch of chunks set up in parallel.
 template <class Index>
 HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch) {
-  const FillSetup fill{batch.raster.cullMode, d.state.fillMode, ReadsExtraPlanes(batch.raster.mode),
-                       d.state.Render(D3DRS_SHADEMODE) == D3DSHADE_FLAT};
+  const FillSetup fill = FillSetupOf(d, batch);
   for (size_t start = 0; start < c.primCount; start += kMaxPendingTriangles) {
     const size_t piece = std::min(size_t(c.primCount) - start, kMaxPendingTriangles);
     if (d.queue.PendingInput() + piece > kMaxPendingTriangles) d.Flush();
     uint32_t index;
     size_t first;
-    const size_t perJob = std::clamp(piece / (size_t(d.pool.Threads()) * 4), kMinTriangleJob, kMaxTriangleJob);
+    const size_t perJob = TriangleJob(d, piece);
     const size_t chunks = (piece + perJob - 1) / perJob;
     if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, piece, perJob, &first)) return E_OUTOFMEMORY;
     d.pool.Run(int(chunks), [&](int j) {
       const size_t begin = start + size_t(j) * perJob, end = std::min(begin + perJob, start + piece);
-      SetupTriangles<Index>(d, c, fill, begin, end, &d.queue.Chunk(first + size_t(j)));
+      SetupTriangles<Index>(d, c, fill, begin, end, d.post.data(), c.minIndex, &d.queue.Chunk(first + size_t(j)));
     });
     for (size_t j = 0; j < chunks; ++j)
       if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;
   }
+  return D3D_OK;
+}
+
+// --- 2 and 3 in one job: large draws with compact vertex ranges ------------
+
+// A job's triangles may name slots at most this far apart (per triangle,
+// plus the slack), or its scratch would hold mostly vertices it never reads.
+constexpr size_t kLocalSpanPerTriangle = 3, kLocalSpanSlack = 256;
+
+// The indices are checked in the slices the setup jobs will take, each
+// noting the slots its slice names; where a slice's are close together, its
+// setup job transforms them into its own scratch and sets its triangles up
+// from there, so that no vertex goes from one thread's cache to another's
+// (which made the setup of a 200,000-vertex model 2.7 times dearer on 4
+// threads than on one). Sets *done unless the draw is left to Transform and
+// QueueTriangles: small draws, more than a quarter of the slices
+// scattered, no memory for the scratch.
+template <class Index>
+HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, const DrawBatch& batch, bool* done) {
+  const size_t count = c.primCount;
+  if (!WideDraw(d, c) || count > kMaxPendingTriangles) return D3D_OK;
+  const size_t perJob = TriangleJob(d, count), jobs = (count + perJob - 1) / perJob;
+  const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
+  try {
+    if (d.jobVertices.size() < jobs) d.jobVertices.resize(jobs);
+  } catch (const std::bad_alloc&) {
+    return D3D_OK;
+  }
+  std::atomic<bool> bad{false};
+  d.pool.Run(
+      int(jobs),
+      [&](int j) {
+        const size_t begin = size_t(j) * perJob * 3, end = std::min(begin + perJob * 3, count * 3);
+        uint32_t lo = UINT32_MAX, hi = 0, slot;
+        for (size_t i = begin; i < end; ++i) {
+          if (!InRange(c, IndexAt<Index>(indices, i), &slot)) {
+            bad.store(true, std::memory_order_relaxed);
+            return;
+          }
+          lo = std::min(lo, slot);
+          hi = std::max(hi, slot);
+        }
+        d.jobVertices[size_t(j)].lo = lo;
+        d.jobVertices[size_t(j)].hi = hi;
+      },
+      Width(count * 3, kIndicesPerThread), &d.indexBudget);
+  if (bad.load()) return *done = true, D3DERR_INVALIDCALL;
+  const size_t limit = perJob * kLocalSpanPerTriangle + kLocalSpanSlack;
+  size_t scattered = 0;
+  try {
+    for (size_t j = 0; j < jobs; ++j) {
+      DeviceImpl::JobVertices& v = d.jobVertices[j];
+      const size_t span = size_t(v.hi - v.lo) + 1;
+      v.local = span <= limit;
+      scattered += !v.local;
+      if (v.local && v.post.size() < span) v.post.resize(span), v.stamp.resize(span, 0);
+    }
+  } catch (const std::bad_alloc&) {
+    return D3D_OK;
+  }
+  if (scattered * 4 > jobs) return D3D_OK;
+  *done = true;
+  if (d.queue.PendingInput() + count > kMaxPendingTriangles) d.Flush();
+  uint32_t index;
+  size_t first;
+  if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, count, perJob, &first)) return E_OUTOFMEMORY;
+  const FillSetup fill = FillSetupOf(d, batch);
+  const uint32_t serial = NextSerial(d);
+  // The few jobs whose slots lie far apart read the shared scratch, which
+  // the usual vertex pass fills with the vertices they name.
+  if (scattered > 0) {
+    for (size_t j = 0; j < jobs; ++j) {
+      if (d.jobVertices[j].local) continue;
+      for (size_t i = 3 * j * perJob; i < 3 * std::min((j + 1) * perJob, count); ++i)
+        d.stamp[IndexAt<Index>(indices, i) - c.minIndex] = serial;
+    }
+    TransformStamped(d, c, stage, serial);
+  }
+  d.pool.Run(int(jobs), [&](int j) {
+    DeviceImpl::JobVertices& v = d.jobVertices[size_t(j)];
+    const size_t begin = size_t(j) * perJob, end = std::min(begin + perJob, count);
+    if (!v.local) {
+      SetupTriangles<Index>(d, c, fill, begin, end, d.post.data(), c.minIndex, &d.queue.Chunk(first + size_t(j)));
+      return;
+    }
+    const uint8_t* vertices = c.vertices->bytes.data() + (uint64_t(c.baseVertex) + c.minIndex + v.lo) * c.stride;
+    for (size_t i = 3 * begin; i < 3 * end; ++i) {
+      const uint32_t slot = IndexAt<Index>(indices, i) - c.minIndex - v.lo;
+      if (v.stamp[slot] == serial) continue;
+      v.stamp[slot] = serial;
+      ProcessVertex(stage, vertices + uint64_t(slot) * c.stride, &v.post[slot]);
+    }
+    SetupTriangles<Index>(d, c, fill, begin, end, v.post.data(), c.minIndex + v.lo, &d.queue.Chunk(first + size_t(j)));
+  });
+  for (size_t j = 0; j < jobs; ++j)
+    if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;
   return D3D_OK;
 }
 
@@ -282,13 +413,13 @@ PostVertex FlatCopy(const PostVertex& v, const PostVertex& first) {
 
 template <class Index>
 void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fill, size_t begin, size_t end,
-                    TriangleChunk* chunk) {
+                    const PostVertex* post, uint32_t base, TriangleChunk* chunk) {
   const TileGrid& grid = d.queue.Grid();
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
   for (size_t i = begin; i < end; ++i) {
-    const PostVertex& a = d.post[IndexAt<Index>(indices, 3 * i) - c.minIndex];
-    const PostVertex* b = &d.post[IndexAt<Index>(indices, 3 * i + 1) - c.minIndex];
-    const PostVertex* e = &d.post[IndexAt<Index>(indices, 3 * i + 2) - c.minIndex];
+    const PostVertex& a = post[IndexAt<Index>(indices, 3 * i) - base];
+    const PostVertex* b = &post[IndexAt<Index>(indices, 3 * i + 1) - base];
+    const PostVertex* e = &post[IndexAt<Index>(indices, 3 * i + 2) - base];
     PostVertex flatB, flatE;
     if (fill.flat) {
       flatB = FlatCopy(*b, a);

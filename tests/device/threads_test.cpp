@@ -110,8 +110,13 @@ HRESULT DrawLitSheet(DeviceFixture& f, Direct3DTexture8* texture) {
   return hr;
 }
 
-// Thousands of small overlapping triangles at scattered depths, in screen pixels.
-HRESULT DrawConfetti(DeviceFixture& f, int count) {
+// Where the confetti's vertices lie in the buffer: in the order the
+// triangles use them, shuffled, or in order but for a few moved far away.
+enum class Layout { kInOrder, kShuffled, kFewFar };
+
+// Thousands of small overlapping triangles at scattered depths, in screen
+// pixels; the same triangles in the same order whatever the layout.
+HRESULT DrawConfetti(DeviceFixture& f, int count, Layout layout = Layout::kInOrder) {
   f.device->SetTransform(D3DTS_WORLD, kIdentity);
   f.device->SetTransform(D3DTS_PROJECTION, kIdentity);
   f.device->SetRenderState(D3DRS_LIGHTING, 0);
@@ -127,9 +132,19 @@ HRESULT DrawConfetti(DeviceFixture& f, int count) {
       v.push_back(
           f.At(cx + float(next() % 90) / 10.0f, cy + float(next() % 90) / 10.0f, z, color ^ uint32_t(k * 0x3355)));
   }
+  std::vector<uint32_t> place(v.size());  // where vertex i goes
+  for (size_t i = 0; i < place.size(); ++i) place[i] = uint32_t(i);
+  if (layout == Layout::kShuffled)
+    for (size_t i = place.size() - 1; i > 0; --i) std::swap(place[i], place[next() % (i + 1)]);
+  if (layout == Layout::kFewFar)
+    for (size_t i = 0; i < 2; ++i) std::swap(place[i * 997], place[place.size() - 1 - i]);
+  std::vector<ColorVertex> placed(v.size());
   std::vector<uint32_t> idx(v.size());
-  for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint32_t(i);
-  const HRESULT hr = DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, idx);
+  for (size_t i = 0; i < v.size(); ++i) {
+    placed[place[i]] = v[i];
+    idx[i] = place[i];
+  }
+  const HRESULT hr = DrawList(f.device.get(), placed.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, idx);
   f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   return hr;
 }
@@ -201,6 +216,54 @@ TEST(Threads, FramesAreTheSameWhateverTheCount) {
     EXPECT_EQ(many.bytes, few.bytes) << threads << " threads";
     EXPECT_EQ(many.wakes, 0u) << threads << " threads";
   }
+}
+
+// Large draws transform each setup job's vertices apart when its triangles
+// name nearby ones, share the vertex pass where a few jobs do not, and
+// fall back to it whole when many do not: the frame is the same bits, and
+// an index out of range refuses the draw whichever way it went.
+TEST(Threads, VertexLayoutDoesNotChangeTheFrame) {
+  auto render = [](UINT threads, Layout layout) {
+    DeviceFixture f(160, 120);
+    f.device->SetThreadCount(threads);
+    f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    f.device->BeginScene();
+    EXPECT_EQ(DrawConfetti(f, 5000, layout), D3D_OK);
+    f.device->EndScene();
+    f.Present();
+    return f.target.frame;
+  };
+  const std::vector<uint16_t> one = render(1, Layout::kInOrder);
+  for (Layout layout : {Layout::kInOrder, Layout::kShuffled, Layout::kFewFar})
+    for (UINT threads : {1u, 4u}) EXPECT_EQ(render(threads, layout), one) << int(layout) << ", " << threads;
+}
+
+TEST(Threads, LargeDrawWithAnIndexOutOfRangeIsRefused) {
+  DeviceFixture f(64, 64);
+  f.device->SetThreadCount(4);
+  f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  std::vector<ColorVertex> v;
+  std::vector<uint32_t> idx;
+  for (int t = 0; t < 2000; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      idx.push_back(uint32_t(v.size()));
+      v.push_back(f.At(float(t % 60) + float(k % 2) * 3.0f, float(t / 60) + float(k / 2) * 3.0f, 0.5f, 0xFFFFFFFF));
+    }
+  }
+  for (size_t bad : {size_t(5), idx.size() - 1}) {
+    std::vector<uint32_t> broken = idx;
+    broken[bad] = uint32_t(v.size());
+    f.device->BeginScene();
+    EXPECT_EQ(DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, broken),
+              D3DERR_INVALIDCALL)
+        << bad;
+    f.device->EndScene();
+    EXPECT_EQ(f.CountPixels(kWhite565), 0) << bad;
+  }
+  f.device->BeginScene();
+  EXPECT_EQ(DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, idx), D3D_OK);
+  f.device->EndScene();
+  EXPECT_GT(f.CountPixels(kWhite565), 60 * 30);
 }
 
 // More triangles in one draw than the queue holds: it is drawn in pieces,
