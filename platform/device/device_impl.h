@@ -57,16 +57,22 @@ struct DeviceImpl {
   std::vector<PostVertex> post;
   std::vector<uint32_t> stamp;
   uint32_t drawSerial = 0;
-  // Large draws whose setup jobs name compact vertex ranges: each job
-  // transforms its own vertices, lo..hi, into its own scratch, so that a
-  // vertex is written and read by one thread, in its cache.
+  // Large draws: the slots each setup job's triangles name (draw.cpp).
   struct JobVertices {
-    uint32_t lo = 0, hi = 0;  // slots (index - minIndex) the job's triangles name
-    bool local = false;       // close enough together for this scratch
-    std::vector<PostVertex> post;
-    std::vector<uint32_t> stamp;
+    uint32_t lo = 0, hi = 0;  // slots (index - minIndex)
+    bool local = false;       // close enough together for the job to transform them itself
   };
   std::vector<JobVertices> jobVertices;
+  // The vertices a setup job transforms itself, in the scratch of the
+  // thread that runs it (WorkerPool::ThreadIndex), which stays in that
+  // thread's cache from frame to frame; a scratch per job went from thread
+  // to thread as the jobs did.
+  struct ThreadVertices {
+    std::vector<PostVertex> post;
+    std::vector<uint32_t> stamp;
+    uint32_t serial = 0;
+  };
+  std::vector<ThreadVertices> threadVertices;
 
   // Draws wait in the queue until someone needs the pixels (Flush).
   WorkerPool pool;

@@ -169,7 +169,6 @@ HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
 uint32_t NextSerial(DeviceImpl& d) {
   if (++d.drawSerial == 0) {
     std::memset(d.stamp.data(), 0, d.stamp.size() * sizeof d.stamp[0]);
-    for (DeviceImpl::JobVertices& j : d.jobVertices) std::fill(j.stamp.begin(), j.stamp.end(), 0u);
     d.drawSerial = 1;
   }
   return d.drawSerial;
@@ -351,18 +350,23 @@ HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, co
   if (bad.load()) return *done = true, D3DERR_INVALIDCALL;
   const size_t limit = perJob * kLocalSpanPerTriangle + kLocalSpanSlack;
   size_t scattered = 0;
+  for (size_t j = 0; j < jobs; ++j) {
+    DeviceImpl::JobVertices& v = d.jobVertices[j];
+    v.local = size_t(v.hi - v.lo) < limit;
+    scattered += !v.local;
+  }
+  if (scattered * 4 > jobs) return D3D_OK;
+  // Every thread's scratch is sized here, so that jobs never allocate.
   try {
-    for (size_t j = 0; j < jobs; ++j) {
-      DeviceImpl::JobVertices& v = d.jobVertices[j];
-      const size_t span = size_t(v.hi - v.lo) + 1;
-      v.local = span <= limit;
-      scattered += !v.local;
-      if (v.local && v.post.size() < span) v.post.resize(span), v.stamp.resize(span, 0);
-    }
+    size_t span = 0;
+    for (size_t j = 0; j < jobs; ++j)
+      if (d.jobVertices[j].local) span = std::max(span, size_t(d.jobVertices[j].hi - d.jobVertices[j].lo) + 1);
+    d.threadVertices.resize(size_t(d.pool.Threads()));
+    for (DeviceImpl::ThreadVertices& t : d.threadVertices)
+      if (t.post.size() < span) t.post.resize(span), t.stamp.resize(span, 0);
   } catch (const std::bad_alloc&) {
     return D3D_OK;
   }
-  if (scattered * 4 > jobs) return D3D_OK;
   *done = true;
   if (d.queue.PendingInput() + count > kMaxPendingTriangles) d.Flush();
   uint32_t index;
@@ -387,14 +391,19 @@ HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, co
       SetupTriangles<Index>(d, c, fill, begin, end, d.post.data(), c.minIndex, &d.queue.Chunk(first + size_t(j)));
       return;
     }
+    DeviceImpl::ThreadVertices& t = d.threadVertices[size_t(d.pool.ThreadIndex())];
+    if (++t.serial == 0) {
+      std::fill(t.stamp.begin(), t.stamp.end(), 0u);
+      t.serial = 1;
+    }
     const uint8_t* vertices = c.vertices->bytes.data() + (uint64_t(c.baseVertex) + c.minIndex + v.lo) * c.stride;
     for (size_t i = 3 * begin; i < 3 * end; ++i) {
       const uint32_t slot = IndexAt<Index>(indices, i) - c.minIndex - v.lo;
-      if (v.stamp[slot] == serial) continue;
-      v.stamp[slot] = serial;
-      ProcessVertex(stage, vertices + uint64_t(slot) * c.stride, &v.post[slot]);
+      if (t.stamp[slot] == t.serial) continue;
+      t.stamp[slot] = t.serial;
+      ProcessVertex(stage, vertices + uint64_t(slot) * c.stride, &t.post[slot]);
     }
-    SetupTriangles<Index>(d, c, fill, begin, end, v.post.data(), c.minIndex + v.lo, &d.queue.Chunk(first + size_t(j)));
+    SetupTriangles<Index>(d, c, fill, begin, end, t.post.data(), c.minIndex + v.lo, &d.queue.Chunk(first + size_t(j)));
   });
   for (size_t j = 0; j < jobs; ++j)
     if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;

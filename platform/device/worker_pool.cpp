@@ -45,7 +45,13 @@ bool SpinUntil(const Done& done, std::chrono::microseconds limit) {
   }
 }
 
+// The pool the current thread works for, and its place there.
+thread_local const WorkerPool* tPool = nullptr;
+thread_local int tIndex = 0;
+
 }  // namespace
+
+int WorkerPool::ThreadIndex() const { return tPool == this ? tIndex : 0; }
 
 void WorkerPool::Start(int threads) {
   stop_.store(false, std::memory_order_release);
@@ -166,6 +172,8 @@ void WorkerPool::WaitForJobs(uint32_t jobs) {
 }
 
 void WorkerPool::WorkerLoop(int index) {
+  tPool = this;
+  tIndex = index + 1;
   Slot& slot = slots_[size_t(index)];
   uint32_t seen = 0;
   bool wasWoken = false;

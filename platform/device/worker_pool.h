@@ -90,6 +90,11 @@ class WorkerPool {
   // been presented); the next run lifts it.
   void Rest() { resting_.store(true, std::memory_order_relaxed); }
 
+  // The calling thread's place among this pool's threads: 1 + i for worker
+  // i, 0 for any other (the caller), so that jobs can keep scratch per
+  // thread, which stays in that thread's cache from run to run.
+  int ThreadIndex() const;
+
   // Workers woken since the pool began: for tests and benchmarks.
   uint64_t Wakes() const { return wakes_.load(std::memory_order_relaxed); }
 
