@@ -19,6 +19,7 @@
 // Nothing is queued when any index or byte range is out of bounds.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -294,10 +295,13 @@ HRESULT QueueTriangles(DeviceImpl& d, const DrawCall& c, const DrawBatch& batch)
     const size_t perJob = TriangleJob(d, piece);
     const size_t chunks = (piece + perJob - 1) / perJob;
     if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, piece, perJob, &first)) return E_OUTOFMEMORY;
-    d.pool.Run(int(chunks), [&](int j) {
-      const size_t begin = start + size_t(j) * perJob, end = std::min(begin + perJob, start + piece);
-      SetupTriangles<Index>(d, c, fill, begin, end, d.post.data(), c.minIndex, &d.queue.Chunk(first + size_t(j)));
-    });
+    d.pool.Run(
+        int(chunks),
+        [&](int j) {
+          const size_t begin = start + size_t(j) * perJob, end = std::min(begin + perJob, start + piece);
+          SetupTriangles<Index>(d, c, fill, begin, end, d.post.data(), c.minIndex, &d.queue.Chunk(first + size_t(j)));
+        },
+        INT_MAX, &d.setupBudget);
     for (size_t j = 0; j < chunks; ++j)
       if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;
   }
@@ -384,27 +388,31 @@ HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, co
     }
     TransformStamped(d, c, stage, serial);
   }
-  d.pool.Run(int(jobs), [&](int j) {
-    DeviceImpl::JobVertices& v = d.jobVertices[size_t(j)];
-    const size_t begin = size_t(j) * perJob, end = std::min(begin + perJob, count);
-    if (!v.local) {
-      SetupTriangles<Index>(d, c, fill, begin, end, d.post.data(), c.minIndex, &d.queue.Chunk(first + size_t(j)));
-      return;
-    }
-    DeviceImpl::ThreadVertices& t = d.threadVertices[size_t(d.pool.ThreadIndex())];
-    if (++t.serial == 0) {
-      std::fill(t.stamp.begin(), t.stamp.end(), 0u);
-      t.serial = 1;
-    }
-    const uint8_t* vertices = c.vertices->bytes.data() + (uint64_t(c.baseVertex) + c.minIndex + v.lo) * c.stride;
-    for (size_t i = 3 * begin; i < 3 * end; ++i) {
-      const uint32_t slot = IndexAt<Index>(indices, i) - c.minIndex - v.lo;
-      if (t.stamp[slot] == t.serial) continue;
-      t.stamp[slot] = t.serial;
-      ProcessVertex(stage, vertices + uint64_t(slot) * c.stride, &t.post[slot]);
-    }
-    SetupTriangles<Index>(d, c, fill, begin, end, t.post.data(), c.minIndex + v.lo, &d.queue.Chunk(first + size_t(j)));
-  });
+  d.pool.Run(
+      int(jobs),
+      [&](int j) {
+        DeviceImpl::JobVertices& v = d.jobVertices[size_t(j)];
+        const size_t begin = size_t(j) * perJob, end = std::min(begin + perJob, count);
+        if (!v.local) {
+          SetupTriangles<Index>(d, c, fill, begin, end, d.post.data(), c.minIndex, &d.queue.Chunk(first + size_t(j)));
+          return;
+        }
+        DeviceImpl::ThreadVertices& t = d.threadVertices[size_t(d.pool.ThreadIndex())];
+        if (++t.serial == 0) {
+          std::fill(t.stamp.begin(), t.stamp.end(), 0u);
+          t.serial = 1;
+        }
+        const uint8_t* vertices = c.vertices->bytes.data() + (uint64_t(c.baseVertex) + c.minIndex + v.lo) * c.stride;
+        for (size_t i = 3 * begin; i < 3 * end; ++i) {
+          const uint32_t slot = IndexAt<Index>(indices, i) - c.minIndex - v.lo;
+          if (t.stamp[slot] == t.serial) continue;
+          t.stamp[slot] = t.serial;
+          ProcessVertex(stage, vertices + uint64_t(slot) * c.stride, &t.post[slot]);
+        }
+        SetupTriangles<Index>(d, c, fill, begin, end, t.post.data(), c.minIndex + v.lo,
+                              &d.queue.Chunk(first + size_t(j)));
+      },
+      INT_MAX, &d.setupBudget);
   for (size_t j = 0; j < jobs; ++j)
     if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;
   return D3D_OK;
