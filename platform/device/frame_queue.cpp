@@ -11,10 +11,12 @@ namespace {
 
 // The work that pays for waking one more thread: the triangles' bounds in
 // pixels, weighted by what a pixel costs (a bilinear texel about four
-// Gouraud pixels), about 130 us of drawing. A wake-up costs tens of
-// microseconds of waiting, more on a busy machine, so a frame with less
-// (a cube filling a third of 640 x 480) is drawn by the calling thread alone.
-constexpr uint64_t kWorkPerThread = 131072;
+// Gouraud pixels), about 65 us of drawing. A wake-up costs tens of
+// microseconds of waiting, more on a busy machine, so a frame with less than
+// twice that (a cube filling a third of 640 x 480) is drawn by the calling
+// thread alone. Twice as much a thread woke 8 threads for keyframe_mesh's
+// 1.6 ms of tiles and drew 14 % fewer frames on 15 CPUs.
+constexpr uint64_t kWorkPerThread = 65536;
 // What a triangle costs each tile it is listed in beyond its pixels (the
 // walk's setup and its blocks), in the same units: about 60 ns. Counted by
 // pixels alone, the 69,000 sub-pixel triangles of a 200,000-vertex model
