@@ -9,8 +9,9 @@
 // A pixel's coverage, depth and colour depend only on its position and the
 // triangle, never on the order pixels are visited or on `rect`, so the
 // screen can be split into tiles drawn independently. Tiles drawn at the
-// same time should be multiples of 8 pixels wide: a span reads the depth of
-// its whole 8-pixel block row (it writes only the pixels inside `rect`).
+// same time should be multiples of 8 pixels wide: a span reads its whole
+// 8-pixel block row and may write it back whole, the pixels outside `rect`
+// or not covered with the values it read.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // block (WalkTriangle): its depth is tested, its covered pixels shaded and
 // stored, as one F8 or two F4. Each lane does the same operations in the
 // same order either way, so both give the same bits. Lanes outside `pass`
-// compute harmless values and are never stored; only texel fetches are
-// done lane by lane.
+// compute harmless values and are stored back as they were read; only
+// texel fetches are done lane by lane.
 //
 //   RasteriseLanes<F4>(target, state, rect, setup);   // one triangle in one rect
 #pragma once
@@ -99,14 +99,10 @@ static IntOf<F> ShadeLanes(const TriangleSetup& t, const RasterState& s, float y
   }
 }
 
-// Writes the lanes that pass; `depth` is null without a depth test.
-template <class Pixel, class I>
-static void StorePassing(Pixel* color, Pixel* depth, uint32_t pass, I c, I z) {
-  for (int k = 0; k < int(sizeof(I) / sizeof(int32_t)); ++k) {
-    if (!((pass >> k) & 1u)) continue;
-    color[k] = Pixel(c[k]);
-    if (depth) depth[k] = Pixel(z[k]);
-  }
+// All-ones in the lanes whose bit is set in `bits`.
+template <class F>
+static IntOf<F> LaneMask(uint32_t bits) {
+  return ((IntOf<F>{} + int32_t(bits)) >> LaneTraits<F>::kIndex & 1) == 1;
 }
 
 // The buffers of a span: 5-6-5 colour with 16-bit depth, or (k32)
@@ -188,7 +184,11 @@ static void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const Rast
       B::template Store<F>(c, color);
       if (z) B::template Store<F>(z, depth[h]);
     } else {
-      StorePassing(c, z, lanes, color, depth[h]);
+      // The other lanes are written back as they were, in one store: a
+      // branch per lane mispredicted at most spans of small triangles.
+      const I keep = LaneMask<F>(lanes);
+      B::template Store<F>(c, Select(keep, color, B::template Load<F>(c)));
+      if (z) B::template Store<F>(z, Select(keep, depth[h], B::template Load<F>(z)));
     }
   }
 }
