@@ -22,6 +22,20 @@ struct GlContext {
   std::vector<GlTexture> textures;
 };
 
+// A colour as GL's four floats 0..1, red first.
+inline void Rgba(D3DCOLOR c, float out[4]) {
+  out[0] = float((c >> 16) & 0xFF) / 255.0f;
+  out[1] = float((c >> 8) & 0xFF) / 255.0f;
+  out[2] = float(c & 0xFF) / 255.0f;
+  out[3] = float(c >> 24) / 255.0f;
+}
+inline void Rgba(const D3DCOLORVALUE& c, float out[4]) {
+  out[0] = c.r;
+  out[1] = c.g;
+  out[2] = c.b;
+  out[3] = c.a;
+}
+
 // The GL texture holding `texture`'s level 0, uploading it when it is new or
 // its size changed; 0 when level 0 is missing or its texels do not fill it.
 GLuint UploadedTexture(GlContext* gl, const Direct3DTexture8& texture);

@@ -8,20 +8,6 @@
 
 namespace {
 
-void Rgba(D3DCOLOR c, float out[4]) {
-  out[0] = float((c >> 16) & 0xFF) / 255.0f;
-  out[1] = float((c >> 8) & 0xFF) / 255.0f;
-  out[2] = float(c & 0xFF) / 255.0f;
-  out[3] = float(c >> 24) / 255.0f;
-}
-
-void Rgba(const D3DCOLORVALUE& c, float out[4]) {
-  out[0] = c.r;
-  out[1] = c.g;
-  out[2] = c.b;
-  out[3] = c.a;
-}
-
 // Our projection maps depth to 0..w and samples pixel i at x = i; GL clips z
 // to -w..w and samples at i + 0.5. Composing P with the clip-space map
 //   x' = x + w/W,  y' = w/H - y,  z' = 2z - w

@@ -7,15 +7,6 @@
 
 namespace {
 
-void Rgba(D3DCOLOR c, float out[4]) {
-  out[0] = float((c >> 16) & 0xFF) / 255.0f;
-  out[1] = float((c >> 8) & 0xFF) / 255.0f;
-  out[2] = float(c & 0xFF) / 255.0f;
-  out[3] = float(c >> 24) / 255.0f;
-}
-
-void Rgba(const D3DCOLORVALUE& c, float out[4]) { out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a; }
-
 GLenum Comparison(DWORD f) {
   constexpr GLenum kMap[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
   return f >= D3DCMP_NEVER && f <= D3DCMP_ALWAYS ? kMap[f - 1] : GL_ALWAYS;
