@@ -95,19 +95,12 @@ static void SampleOneLevelLanes(const SamplerState& s, F u, F v, Colour4<F>* tex
   const MipLevel& l = s.levels[0];
   const auto channels = [&](I c, int k) { return Channel(c, k == 3 ? 24 : 16 - 8 * k); };
   if (!s.magnifyLinear) {
-    const I c = Gather(l.texels, PointIndex(v, l.fheight, l.height) * l.width + PointIndex(u, l.fwidth, l.width));
+    const I c = Gather(l.texels, PointLanes(l, u, v));
     for (int k = 0; k < 4; ++k) texel->c[k] = channels(c, k);
     return;
   }
-  I x0, x1, y0, y1;
-  F fx, fy;
-  LinearAxis(u, l.fwidth, l.width, &x0, &x1, &fx);
-  LinearAxis(v, l.fheight, l.height, &y0, &y1, &fy);
-  const I row0 = y0 * l.width, row1 = y1 * l.width;
-  const I a = Gather(l.texels, row0 + x0), b = Gather(l.texels, row0 + x1);
-  const I c = Gather(l.texels, row1 + x0), d = Gather(l.texels, row1 + x1);
-  for (int k = 0; k < 4; ++k)
-    texel->c[k] = Lerp(Lerp(channels(a, k), channels(b, k), fx), Lerp(channels(c, k), channels(d, k), fx), fy);
+  const TexelQuad<F> q = QuadLanes(l, u, v);
+  for (int k = 0; k < 4; ++k) texel->c[k] = q.Blend([&](I t) { return channels(t, k); });
 }
 
 // The stage's texels, lane by lane; lanes outside `pass` stay white.

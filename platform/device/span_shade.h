@@ -32,28 +32,51 @@ static I Gather(const uint32_t* texels, I index) {
   return texel;
 }
 
+// Each lane's point-sampled texel index, wrapped; `Level` is a TextureView
+// or a MipLevel (pixel_state.h).
+template <class F, class Level>
+static IntOf<F> PointLanes(const Level& l, F u, F v) {
+  return PointIndex(v, l.fheight, l.height) * l.width + PointIndex(u, l.fwidth, l.width);
+}
+
+// The 2x2 texels around each lane's (u, v), wrapped: a b on the first row,
+// c d on the second, with the weights of the second column and row.
+template <class F>
+struct TexelQuad {
+  IntOf<F> a, b, c, d;
+  F fx, fy;
+  // One channel, blended: `channel` takes a texel to its value.
+  template <class Channel>
+  F Blend(Channel channel) const {
+    return Lerp(Lerp(channel(a), channel(b), fx), Lerp(channel(c), channel(d), fx), fy);
+  }
+};
+
+template <class F, class Level>
+static TexelQuad<F> QuadLanes(const Level& l, F u, F v) {
+  using I = IntOf<F>;
+  I x0, x1, y0, y1;
+  TexelQuad<F> q;
+  LinearAxis(u, l.fwidth, l.width, &x0, &x1, &q.fx);
+  LinearAxis(v, l.fheight, l.height, &y0, &y1, &q.fy);
+  const I row0 = y0 * l.width, row1 = y1 * l.width;
+  q.a = Gather(l.texels, row0 + x0);
+  q.b = Gather(l.texels, row0 + x1);
+  q.c = Gather(l.texels, row1 + x0);
+  q.d = Gather(l.texels, row1 + x1);
+  return q;
+}
+
 template <class F>
 static void SamplePointLanes(const TextureView& tex, F u, F v, F texel[3]) {
-  const IntOf<F> index = PointIndex(v, tex.fheight, tex.height) * tex.width + PointIndex(u, tex.fwidth, tex.width);
-  const IntOf<F> c = Gather(tex.texels, index);
+  const IntOf<F> c = Gather(tex.texels, PointLanes(tex, u, v));
   for (int ch = 0; ch < 3; ++ch) texel[ch] = Channel(c, 16 - 8 * ch);
 }
 
 template <class F>
 static void SampleLinearLanes(const TextureView& tex, F u, F v, F texel[3]) {
-  using I = IntOf<F>;
-  I x0, x1, y0, y1;
-  F fx, fy;
-  LinearAxis(u, tex.fwidth, tex.width, &x0, &x1, &fx);
-  LinearAxis(v, tex.fheight, tex.height, &y0, &y1, &fy);
-  const I row0 = y0 * tex.width, row1 = y1 * tex.width;
-  const I a = Gather(tex.texels, row0 + x0), b = Gather(tex.texels, row0 + x1);
-  const I c = Gather(tex.texels, row1 + x0), d = Gather(tex.texels, row1 + x1);
-  for (int ch = 0; ch < 3; ++ch) {
-    const int shift = 16 - 8 * ch;
-    texel[ch] =
-        Lerp(Lerp(Channel(a, shift), Channel(b, shift), fx), Lerp(Channel(c, shift), Channel(d, shift), fx), fy);
-  }
+  const TexelQuad<F> q = QuadLanes(tex, u, v);
+  for (int ch = 0; ch < 3; ++ch) texel[ch] = q.Blend([&](IntOf<F> t) { return Channel(t, 16 - 8 * ch); });
 }
 
 // Mixed filters: each covered pixel picks its own by its footprint.
