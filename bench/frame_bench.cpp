@@ -16,32 +16,31 @@ namespace {
 // The programs' own --headless --step 16 [--data DIR].
 RunOptions Headless(const char* dataDir = "") { return SteppedHeadless("frame_bench", 16, dataDir); }
 
-template <class Program>
-void ProgramFrame(benchmark::State& state, const char* dataDir) {
-  Program form(Headless(dataDir));
+// Starts a program with `options` and times `frame(form)` per iteration.
+template <class Program, class Frame>
+void TimeFrames(benchmark::State& state, const RunOptions& options, Frame frame) {
+  Program form(options);
   if (!form.Start()) {
     state.SkipWithError(form.FailureReason());
     return;
   }
-  for (auto _ : state) form.RunIteration();
+  for (auto _ : state) frame(form);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   form.Shutdown();
 }
 
+template <class Program>
+void ProgramFrame(benchmark::State& state, const char* dataDir) {
+  TimeFrames<Program>(state, Headless(dataDir), [](Program& form) { form.RunIteration(); });
+}
+
 void BM_EmptyFrame(benchmark::State& state) {
-  CubeTween form(Headless());
-  if (!form.Start()) {
-    state.SkipWithError(form.FailureReason());
-    return;
-  }
-  for (auto _ : state) {
+  TimeFrames<CubeTween>(state, Headless(), [](CubeTween& form) {
     form.Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     form.Device->BeginScene();
     form.Device->EndScene();
     form.Device->Present(nullptr, nullptr, nullptr, nullptr);
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  form.Shutdown();
+  });
 }
 
 // cube_tween's frames recorded as an animated picture: the frame and its
@@ -50,14 +49,7 @@ void BM_EmptyFrame(benchmark::State& state) {
 void RecordedFrame(benchmark::State& state, const char* file) {
   RunOptions options = Headless();
   options.outAnimation = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + file;
-  CubeTween form(options);
-  if (!form.Start()) {
-    state.SkipWithError(form.FailureReason());
-    return;
-  }
-  for (auto _ : state) form.RunIteration();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  form.Shutdown();
+  TimeFrames<CubeTween>(state, options, [](CubeTween& form) { form.RunIteration(); });
   std::remove(options.outAnimation.c_str());
 }
 
