@@ -353,18 +353,18 @@ HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, co
       Width(count * 3, kIndicesPerThread), &d.indexBudget);
   if (bad.load()) return *done = true, D3DERR_INVALIDCALL;
   const size_t limit = perJob * kLocalSpanPerTriangle + kLocalSpanSlack;
-  size_t scattered = 0;
+  size_t scattered = 0, span = 0;  // span: the most slots a local job names
   for (size_t j = 0; j < jobs; ++j) {
     DeviceImpl::JobVertices& v = d.jobVertices[j];
     v.local = size_t(v.hi - v.lo) < limit;
-    scattered += !v.local;
+    if (v.local)
+      span = std::max(span, size_t(v.hi - v.lo) + 1);
+    else
+      ++scattered;
   }
   if (scattered * 4 > jobs) return D3D_OK;
   // Every thread's scratch is sized here, so that jobs never allocate.
   try {
-    size_t span = 0;
-    for (size_t j = 0; j < jobs; ++j)
-      if (d.jobVertices[j].local) span = std::max(span, size_t(d.jobVertices[j].hi - d.jobVertices[j].lo) + 1);
     d.threadVertices.resize(size_t(d.pool.Threads()));
     for (DeviceImpl::ThreadVertices& t : d.threadVertices)
       if (t.post.size() < span) t.post.resize(span), t.stamp.resize(span, 0);
