@@ -79,7 +79,11 @@ class WorkerPool {
         Leave();
         return;
       }
+      // Still held while the jobs run here, so that their own runs stay on
+      // this thread as they would inside a shared run.
+      for (int i = 0; i < jobs; ++i) fn(i);
       Leave();
+      return;
     }
     for (int i = 0; i < jobs; ++i) fn(i);
   }
