@@ -35,6 +35,7 @@ class ScenePose {
   double DurationMs(int set) const;
 
  private:
+  double SetTick(double timeMs, double lastTick) const;
   void Animate(const XAnimation& animation, double tick, double period);
 
   const XScene& scene_;
