@@ -15,9 +15,10 @@ bool ReadHeader(XLexer& lexer, const XNode& node, XSceneMesh* out, std::string* 
   return true;
 }
 
-// Vertex indices name the file's positions of the mesh, as faces do.
+// Vertex indices name the file's positions of the mesh, as faces do; those
+// past its positions are dropped (other readers do the same), with a warning.
 bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const XFrameNames& frames,
-                 MemoryBudget& budget, XSkinWeights* out, std::string* reason) {
+                 MemoryBudget& budget, XSkinWeights* out, std::vector<std::string>* warnings, std::string* reason) {
   XValueReader r(lexer, node, reason);
   uint32_t count = 0;
   if (!r.String(&out->bone) || !r.Count(&count, 2, "weights")) return false;
@@ -25,7 +26,7 @@ bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const 
     return r.Fail(budget.Refusal());
   out->vertices.resize(count);
   for (uint32_t i = 0; i < count; ++i)
-    if (!r.Index(&out->vertices[i], part.vertexCount, {"weight", i, "vertex"}, "vertices")) return false;
+    if (!r.Count(&out->vertices[i], 0, "weight vertex")) return false;
   out->weights.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     double w;
@@ -33,16 +34,54 @@ bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const 
     out->weights[i] = float(w);
   }
   if (!r.Numbers(out->offset, 16)) return false;
+  uint32_t kept = 0, dropped = 0, firstBad = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (out->vertices[i] >= part.vertexCount) {
+      if (dropped++ == 0) firstBad = out->vertices[i];
+      continue;
+    }
+    out->vertices[kept] = out->vertices[i];
+    out->weights[kept++] = out->weights[i];
+  }
+  out->vertices.resize(kept);
+  out->weights.resize(kept);
+  if (dropped > 0)
+    warnings->push_back(lexer.Where(node.pos) + ": SkinWeights of '" + XPrintable(out->bone) +
+                        "': " + std::to_string(dropped) + " of " + std::to_string(count) +
+                        " weights name vertices past the " + std::to_string(part.vertexCount) +
+                        " of the mesh (the first " + std::to_string(firstBad) + "); dropped");
   const auto found = frames.find(out->bone);
   out->frame = found == frames.end() ? -1 : found->second;
   return true;
+}
+
+// Each weight reaches every merged vertex made from its position (one per
+// normal it has at the corners): a position split many ways and named many
+// times multiplies, so what the skin will hold is charged before it is built.
+bool ChargeInfluences(XLexer& lexer, const XNode& mesh, const XMeshPart& part, MemoryBudget& budget,
+                      const XSceneMesh& out, std::string* reason) {
+  std::vector<uint32_t> split;  // merged vertices per file position
+  if (!budget.Resize(&split, part.vertexCount, 0u)) {
+    *reason = lexer.Where(mesh.pos) + ": " + mesh.type + ": " + budget.Refusal();
+    return false;
+  }
+  for (uint32_t p : out.sourcePosition)
+    if (p < split.size()) ++split[p];
+  uint64_t influences = 0;
+  for (const XSkinWeights& s : out.skins)
+    for (uint32_t p : s.vertices) influences += split[p];
+  budget.Give(uint64_t(split.capacity()) * sizeof(uint32_t));
+  if (budget.TakeArray(influences, sizeof(uint32_t) + sizeof(float))) return true;
+  *reason = lexer.Where(mesh.pos) + ": " + mesh.type + ": its skin weights reach " + std::to_string(influences) +
+            " vertex influences: " + budget.Refusal();
+  return false;
 }
 
 }  // namespace
 
 // A mesh placed many times (by reference) has its skins read, and charged, each time.
 bool ReadXSkins(XLexer& lexer, const XTree& tree, const XMeshPart& part, const XFrameNames& frames,
-                MemoryBudget& budget, XSceneMesh* out, std::string* reason) {
+                MemoryBudget& budget, XSceneMesh* out, std::vector<std::string>* warnings, std::string* reason) {
   const XNode& mesh = tree.nodes[part.node];
   out->name = mesh.name;
   size_t skins = 0;
@@ -59,7 +98,7 @@ bool ReadXSkins(XLexer& lexer, const XTree& tree, const XMeshPart& part, const X
       return false;
     if (node.kind != XKind::kSkinWeights) continue;
     out->skins.emplace_back();
-    if (!ReadWeights(lexer, node, part, frames, budget, &out->skins.back(), reason)) return false;
+    if (!ReadWeights(lexer, node, part, frames, budget, &out->skins.back(), warnings, reason)) return false;
   }
-  return true;
+  return skins == 0 || ChargeInfluences(lexer, mesh, part, budget, *out, reason);
 }
