@@ -281,6 +281,56 @@ TEST(XScene, SkinWeightsPastTheMeshAreDroppedWithAWarning) {
   EXPECT_EQ(scene.meshes[0].skins[1].vertices, (std::vector<uint32_t>{1}));
 }
 
+// Index and weight lists of other lengths than their count: the shorter
+// list's length is used, with a warning; the offset is the last 16 values.
+TEST(XScene, SkinWeightListsOfDifferentLengthsUseTheShorter) {
+  const std::string offset = "1,0,0,0, 0,1,0,0, 0,0,1,0, 5,6,7,1;;";
+  XBinWriter bin;
+  bin.Name("Frame").Name("B").Open().Close().Name("Mesh").Open().Ints({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  bin.Ints({1, 3, 0, 1, 2}).Name("SkinWeights").Open().String("B").Ints({3, 0, 1, 2}).Floats({0.25, 0.5});
+  bin.Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}).Close().Close();
+  const struct {
+    const char* name;
+    std::string file;
+    const char* warning;
+    std::vector<uint32_t> vertices;
+    std::vector<float> weights;
+  } cases[] = {
+      {"fewer weights",
+       Text(std::string("Frame B {}\n") + kTri + "SkinWeights { \"B\"; 3; 0, 1, 2; 0.25, 0.5; " + offset + " } }"),
+       "line 4: SkinWeights of 'B': 3 vertex indices and 2 weights for 3; the first 2 used",
+       {0, 1},
+       {0.25f, 0.5f}},
+      {"fewer indices",
+       Text(std::string("Frame B {}\n") + kTri + "SkinWeights { \"B\"; 3; 2, 1; 0.25, 0.5, 1; " + offset + " } }"),
+       "line 4: SkinWeights of 'B': 2 vertex indices and 3 weights for 3; the first 2 used",
+       {2, 1},
+       {0.25f, 0.5f}},
+      {"longer lists",
+       Text(std::string("Frame B {}\n") + kTri + "SkinWeights { \"B\"; 1; 2, 1; 0.25, 0.5; " + offset + " } }"),
+       "line 4: SkinWeights of 'B': 2 vertex indices and 2 weights for 1; the first 1 used",
+       {2},
+       {0.25f}},
+      {"binary",
+       bin.File(),
+       "byte 128: SkinWeights of 'B': 3 vertex indices and 2 weights for 3; the first 2 used",
+       {0, 1},
+       {0.25f, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XScene scene;
+    std::string reason;
+    ASSERT_TRUE(ReadXScene(c.file.data(), c.file.size(), &scene, &reason)) << reason;
+    EXPECT_EQ(scene.warnings, (std::vector<std::string>{c.warning}));
+    const XSkinWeights& w = scene.meshes.at(0).skins.at(0);
+    EXPECT_EQ(w.vertices, c.vertices);
+    EXPECT_EQ(w.weights, c.weights);
+    EXPECT_EQ(w.offset[12], 5);
+    EXPECT_EQ(w.offset[14], 7);
+  }
+}
+
 // A position split into many vertices (a normal per corner) and named many
 // times over: each naming reaches every split, so the influences multiply.
 // The file is refused for its budget before the skin is built.

@@ -1,4 +1,7 @@
 // SkinWeights and XSkinMeshHeader, children of a Mesh.
+#include <algorithm>
+#include <cmath>
+
 #include "platform/util/xfile/x_read.h"
 #include "platform/util/xfile/x_values.h"
 
@@ -15,6 +18,54 @@ bool ReadHeader(XLexer& lexer, const XNode& node, XSceneMesh* out, std::string* 
   return true;
 }
 
+// The lists as the count says: n indices, n weights, the offset. False when
+// they do not hold that (reading stopped, or values are left over).
+bool ReadEven(XValueReader& r, uint32_t count, XSkinWeights* out) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (!r.Count(&out->vertices[i], 0, "weight vertex")) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    double w;
+    if (!r.Number(&w)) return false;
+    out->weights[i] = float(w);
+  }
+  return r.Numbers(out->offset, 16) && r.AtEnd();
+}
+
+// Index and weight lists of different lengths: every value up to the
+// closing brace, split where the separators end the index list, the last
+// 16 being the offset; the shorter list's length is used, with a warning.
+bool ReadUneven(XLexer& lexer, const XNode& node, MemoryBudget& budget, uint32_t count, XSkinWeights* out,
+                std::vector<std::string>* warnings, std::string* reason) {
+  XValueReader r(lexer, node, reason);
+  uint32_t ignored;
+  if (!r.String(&out->bone) || !r.Count(&ignored, 0, "weights")) return false;
+  std::vector<double> values;
+  size_t indices = SIZE_MAX;  // where the index list ends
+  while (!r.AtEnd()) {
+    if (!budget.Grow(&values, 1)) return r.Fail(budget.Refusal());
+    values.emplace_back();
+    if (!r.Number(&values.back())) return false;
+    if (indices == SIZE_MAX && r.ListEnded()) indices = values.size();
+  }
+  if (values.size() < 16 || indices > values.size() - 16)
+    return r.Fail(std::to_string(count) + " weights, but the lists do not hold them and an offset");
+  const size_t weights = values.size() - 16 - indices;
+  const uint32_t used = uint32_t(std::min<size_t>(count, std::min(indices, weights)));
+  for (uint32_t i = 0; i < used; ++i) {
+    const double v = values[i];
+    if (!(v >= 0 && v <= 4294967295.0) || v != std::floor(v)) return r.Fail("bad weight vertex " + std::to_string(v));
+    out->vertices[i] = uint32_t(v);
+    out->weights[i] = float(values[indices + i]);
+  }
+  std::copy_n(&values[values.size() - 16], 16, out->offset);
+  out->vertices.resize(used);
+  out->weights.resize(used);
+  warnings->push_back(lexer.Where(node.pos) + ": SkinWeights of '" + XPrintable(out->bone) +
+                      "': " + std::to_string(indices) + " vertex indices and " + std::to_string(weights) +
+                      " weights for " + std::to_string(count) + "; the first " + std::to_string(used) + " used");
+  return true;
+}
+
 // Vertex indices name the file's positions of the mesh, as faces do; those
 // past its positions are dropped (other readers do the same), with a warning.
 bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const XFrameNames& frames,
@@ -25,17 +76,16 @@ bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const 
   if (!budget.TakeArray(count, sizeof(uint32_t) + sizeof(float)) || !budget.Take(out->bone.size()))
     return r.Fail(budget.Refusal());
   out->vertices.resize(count);
-  for (uint32_t i = 0; i < count; ++i)
-    if (!r.Count(&out->vertices[i], 0, "weight vertex")) return false;
   out->weights.resize(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    double w;
-    if (!r.Number(&w)) return false;
-    out->weights[i] = float(w);
+  if (!ReadEven(r, count, out)) {
+    const std::string even = *reason;  // what the lists as counted met
+    if (!ReadUneven(lexer, node, budget, count, out, warnings, reason)) {
+      if (!even.empty()) *reason = even;
+      return false;
+    }
   }
-  if (!r.Numbers(out->offset, 16)) return false;
   uint32_t kept = 0, dropped = 0, firstBad = 0;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < out->vertices.size(); ++i) {
     if (out->vertices[i] >= part.vertexCount) {
       if (dropped++ == 0) firstBad = out->vertices[i];
       continue;
@@ -43,13 +93,13 @@ bool ReadWeights(XLexer& lexer, const XNode& node, const XMeshPart& part, const 
     out->vertices[kept] = out->vertices[i];
     out->weights[kept++] = out->weights[i];
   }
-  out->vertices.resize(kept);
-  out->weights.resize(kept);
   if (dropped > 0)
     warnings->push_back(lexer.Where(node.pos) + ": SkinWeights of '" + XPrintable(out->bone) +
-                        "': " + std::to_string(dropped) + " of " + std::to_string(count) +
+                        "': " + std::to_string(dropped) + " of " + std::to_string(out->vertices.size()) +
                         " weights name vertices past the " + std::to_string(part.vertexCount) +
                         " of the mesh (the first " + std::to_string(firstBad) + "); dropped");
+  out->vertices.resize(kept);
+  out->weights.resize(kept);
   const auto found = frames.find(out->bone);
   out->frame = found == frames.end() ? -1 : found->second;
   return true;
