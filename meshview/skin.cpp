@@ -113,7 +113,7 @@ void MeshSkin::AddMesh(const XSceneMesh& mesh, bool fill) {
     }
   }
   for (uint32_t v = mesh.firstVertex; v < mesh.firstVertex + mesh.vertexCount; ++v) {
-    uint32_t& n = used[v - mesh.firstVertex];
+    const uint32_t n = used[v - mesh.firstVertex];
     if (n == 0 && fill) bone_[start_[v]] = frameEntry, weight_[start_[v]] = 1.0f;
     if (!fill) start_[v + 1] = std::max(n, 1u);
     if (!mesh.skins.empty()) copyFromMerge_[v] = 0;

@@ -69,14 +69,13 @@ class TreeBuilder {
   bool ReadReference();
   bool AddChild(XChild child);
   bool Charge(const std::string& text) { return text.size() < 16 || budget_.Take(text.size() + 1); }
+  void WarnStrayBraces();
 
   XLexer& lex_;
   MemoryBudget& budget_;
   XTree* tree_;
   std::string* reason_;
   XToken t_;
-  void WarnStrayBraces();
-
   std::vector<uint32_t> open_;     // objects being read, outermost first
   size_t strayBrace_ = SIZE_MAX;   // the first '}' that closed nothing
   bool objectAfterStray_ = false;  // an object follows one
