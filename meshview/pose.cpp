@@ -14,13 +14,14 @@ struct Span {
   double f;
 };
 
+// A tick that is not a number takes the first key; the search never passes the last.
 Span FindSpan(const std::vector<uint32_t>& times, double tick) {
   const size_t n = times.size();
-  if (tick <= times.front()) return {0, 0, 0};
+  if (!(tick > times.front())) return {0, 0, 0};
   if (tick >= times.back()) return {n - 1, n - 1, 0};
-  const size_t b =
-      size_t(std::upper_bound(times.begin(), times.end(), tick, [](double t, uint32_t k) { return t < double(k); }) -
-             times.begin());
+  const size_t b = std::min(n - 1, size_t(std::upper_bound(times.begin(), times.end(), tick,
+                                                           [](double t, uint32_t k) { return t < double(k); }) -
+                                          times.begin()));
   const size_t a = b - 1;
   return {a, b, (tick - times[a]) / double(times[b] - times[a])};
 }
@@ -69,6 +70,16 @@ bool Finite(const double* m) {
 
 }  // namespace
 
+// The tick of a time at the file's rate. A time or a rate that makes it
+// overflow (1e308 ms; 1e308 ticks a second) is taken to the set's end, or
+// its start before 0; a time that is not a number to the start.
+double ScenePose::SetTick(double timeMs, double lastTick) const {
+  if (std::isnan(timeMs)) return 0;
+  const double tick = timeMs / 1000.0 * scene_.ticksPerSecond;
+  if (std::isfinite(tick)) return tick;
+  return tick > 0 ? lastTick : 0;
+}
+
 ScenePose::ScenePose(const XScene& scene)
     : scene_(scene), frames_(scene.frames.size()), local_(frames_ * 16), combined_(frames_ * 16) {
   Evaluate(-1, 0);
@@ -83,9 +94,9 @@ void ScenePose::Evaluate(int set, double timeMs) {
   for (size_t f = 0; f < frames_; ++f) std::memcpy(&local_[f * 16], scene_.frames[f].transform, 16 * sizeof(double));
   if (set >= 0 && size_t(set) < scene_.sets.size()) {
     const XAnimationSet& s = scene_.sets[size_t(set)];
-    const double tick = std::isfinite(timeMs) ? timeMs / 1000.0 * scene_.ticksPerSecond : 0.0;
+    const double last = double(s.LastTick());  // once: each animation wraps at it
     for (const XAnimation& a : s.animations)
-      if (a.frame >= 0) Animate(a, tick, double(s.LastTick()));
+      if (a.frame >= 0) Animate(a, SetTick(timeMs, last), last);
   }
   // Parents come before their children.
   for (size_t f = 0; f < frames_; ++f) {

@@ -13,7 +13,9 @@
 // translation, the lengths of its rows as the scale, the rows divided by
 // them as the rotation. A matrix key replaces the whole local matrix.
 // A matrix that comes out not finite (NaN keys) is replaced by the frame's
-// own transform, so a bad file cannot poison the picture.
+// own transform, so a bad file cannot poison the picture. A time whose tick
+// overflows (1e308 ms, or an ordinary time at 1e308 ticks a second) is taken
+// to the set's last key time (to 0 when negative); a NaN time to 0.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@ class ScenePose {
   double DurationMs(int set) const;
 
  private:
+  double SetTick(double timeMs, double lastTick) const;
   void Animate(const XAnimation& animation, double tick, double period);
 
   const XScene& scene_;

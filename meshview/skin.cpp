@@ -64,51 +64,61 @@ MeshSkin::MeshSkin(const XScene& scene)
   positions_.assign(size_t(vertexCount_) * 3, 0.0f);
   normals_file_.assign(size_t(vertexCount_) * 3, 0.0f);
   copyFromMerge_.assign(vertexCount_, 1);
-  Influences influences(vertexCount_);
-  for (const XSceneMesh& mesh : scene.meshes) AddMesh(mesh, &influences);
-  Pack(influences);
+  start_.assign(size_t(vertexCount_) + 1, 0);
+  // Twice over the meshes: counting each vertex's influences, then filling
+  // them in, so that they are stored once, flat, at their final size.
+  for (const XSceneMesh& mesh : scene.meshes) AddMesh(mesh, false);
+  for (uint32_t v = 0; v < vertexCount_; ++v) start_[v + 1] += start_[v];
+  bone_.resize(start_[vertexCount_]);
+  weight_.resize(start_[vertexCount_]);
+  entries_.clear();
+  for (const XSceneMesh& mesh : scene.meshes) AddMesh(mesh, true);
   palette_.assign(entries_.size() * kPaletteFloats, 0.0f);
 }
 
 // The mesh's sources, its palette entries (its frame, then one per skin)
 // and each vertex's influences; a vertex no weight names follows the frame.
-void MeshSkin::AddMesh(const XSceneMesh& mesh, Influences* influences) {
+// Counting (`fill` false) adds each vertex's count to start_[v + 1]; filling
+// writes them from start_[v] on.
+void MeshSkin::AddMesh(const XSceneMesh& mesh, bool fill) {
   const uint32_t frameEntry = uint32_t(entries_.size());
   entries_.push_back({mesh.frame, false, {}});
-  std::vector<std::vector<uint32_t>> byPosition;  // merged vertices of each file position
-  for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
-    const uint32_t p = mesh.sourcePosition[v], merged = mesh.firstVertex + v;
-    if (p >= byPosition.size()) byPosition.resize(size_t(p) + 1);
-    byPosition[p].push_back(merged);
-    std::memcpy(&positions_[size_t(merged) * 3], &mesh.positions[size_t(v) * 3], 12);
-    if (!mesh.normals.empty()) std::memcpy(&normals_file_[size_t(merged) * 3], &mesh.normals[size_t(v) * 3], 12);
-  }
+  // The merged vertices of each file position: [first[p], first[p + 1]) into byPosition.
+  uint32_t positions = 0;
+  for (uint32_t v = 0; v < mesh.vertexCount; ++v) positions = std::max(positions, mesh.sourcePosition[v] + 1);
+  std::vector<uint32_t> first(size_t(positions) + 1, 0), byPosition(mesh.vertexCount);
+  for (uint32_t v = 0; v < mesh.vertexCount; ++v) ++first[mesh.sourcePosition[v] + 1];
+  for (uint32_t p = 0; p < positions; ++p) first[p + 1] += first[p];
+  std::vector<uint32_t> at(first.begin(), first.end() - 1);
+  for (uint32_t v = 0; v < mesh.vertexCount; ++v) byPosition[at[mesh.sourcePosition[v]]++] = mesh.firstVertex + v;
+  if (!fill)
+    for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
+      const uint32_t merged = mesh.firstVertex + v;
+      std::memcpy(&positions_[size_t(merged) * 3], &mesh.positions[size_t(v) * 3], 12);
+      if (!mesh.normals.empty()) std::memcpy(&normals_file_[size_t(merged) * 3], &mesh.normals[size_t(v) * 3], 12);
+    }
+  std::vector<uint32_t> used(mesh.vertexCount, 0);  // influences so far, per vertex of the mesh
   for (const XSkinWeights& s : mesh.skins) {
     const uint32_t entry = uint32_t(entries_.size());
     Entry e{s.frame >= 0 ? s.frame : mesh.frame, s.frame >= 0, {}};
     std::memcpy(e.offset, s.offset, sizeof e.offset);
     entries_.push_back(e);
-    for (size_t i = 0; i < s.vertices.size(); ++i)
-      if (s.vertices[i] < byPosition.size())
-        for (uint32_t v : byPosition[s.vertices[i]]) (*influences)[v].push_back({entry, s.weights[i]});
-  }
-  for (uint32_t v = mesh.firstVertex; v < mesh.firstVertex + mesh.vertexCount; ++v) {
-    if (!mesh.skins.empty()) copyFromMerge_[v] = 0;
-    if ((*influences)[v].empty()) (*influences)[v].push_back({frameEntry, 1.0f});
-  }
-  skinned_ = skinned_ || !mesh.skins.empty();
-}
-
-// Into flat arrays, vertex after vertex, for the per-frame loop.
-void MeshSkin::Pack(const Influences& influences) {
-  start_.assign(size_t(vertexCount_) + 1, 0);
-  for (uint32_t v = 0; v < vertexCount_; ++v) {
-    start_[v + 1] = start_[v] + uint32_t(influences[v].size());
-    for (const auto& [entry, weight] : influences[v]) {
-      bone_.push_back(entry);
-      weight_.push_back(weight);
+    for (size_t i = 0; i < s.vertices.size() && i < s.weights.size(); ++i) {
+      const uint32_t p = s.vertices[i];
+      if (p >= positions) continue;
+      for (uint32_t k = first[p]; k < first[p + 1]; ++k) {
+        const uint32_t v = byPosition[k], slot = used[v - mesh.firstVertex]++;
+        if (fill) bone_[start_[v] + slot] = entry, weight_[start_[v] + slot] = s.weights[i];
+      }
     }
   }
+  for (uint32_t v = mesh.firstVertex; v < mesh.firstVertex + mesh.vertexCount; ++v) {
+    const uint32_t n = used[v - mesh.firstVertex];
+    if (n == 0 && fill) bone_[start_[v]] = frameEntry, weight_[start_[v]] = 1.0f;
+    if (!fill) start_[v + 1] = std::max(n, 1u);
+    if (!mesh.skins.empty()) copyFromMerge_[v] = 0;
+  }
+  skinned_ = skinned_ || !mesh.skins.empty();
 }
 
 void MeshSkin::BuildPalette(const ScenePose& pose) {

@@ -1,7 +1,7 @@
 // Moves a scene's merged vertices into a pose on the CPU: each vertex's
 // position and normal blended by its skin weights, as stored.
 //
-//   MeshSkin skin(scene);                      // influence lists, once
+//   MeshSkin skin(scene);                      // influence lists, once (as many as the reader charged)
 //   skin.Apply(pose, vertexBytes, device);     // every frame; nothing allocated
 //
 // - A skinned mesh (one with SkinWeights): skin matrix = offset x combined
@@ -20,7 +20,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "meshview/pose.h"
@@ -49,9 +48,7 @@ class MeshSkin {
     bool hasOffset;
     double offset[16];
   };
-  using Influences = std::vector<std::vector<std::pair<uint32_t, float>>>;  // per vertex: palette entry, weight
-  void AddMesh(const XSceneMesh& mesh, Influences* influences);
-  void Pack(const Influences& influences);
+  void AddMesh(const XSceneMesh& mesh, bool fill);
   void BuildPalette(const ScenePose& pose);
   void SkinRange(uint32_t first, uint32_t end, uint8_t* vertices) const;
 

@@ -3,6 +3,7 @@
 // reading stopped) on standard error and exit status 1; bad usage exits 2.
 // Names from the file are printed escaped, so a file cannot forge lines.
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -63,12 +64,21 @@ int ParseArguments(int argc, char** argv, const char** path) {
   return 2;
 }
 
+// Of the positions whose coordinates are all finite (a box of the others
+// would be inverted or infinite).
 void PrintBoundingBox(const XMesh& mesh) {
   float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  bool any = false;
   for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
     float p[3];
     std::memcpy(p, &mesh.vertices[size_t(v) * mesh.stride], sizeof p);
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+    any = true;
     for (int k = 0; k < 3; ++k) lo[k] = p[k] < lo[k] ? p[k] : lo[k], hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+  }
+  if (!any) {
+    std::printf("bbox: no finite positions\n");
+    return;
   }
   std::printf("bbox: %g %g %g %g %g %g\n", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
 }

@@ -1,10 +1,11 @@
 // libFuzzer target: pose evaluation and skinning on scenes built straight
 // from the fuzzer's bytes, past what the reader would let through: keys of
 // any kind at any times (repeated, out of order, none at all) with any float
-// values (NaN, infinities, huge), sets of length zero, weights that sum to
+// values (NaN, infinities, huge), times and rates whose ticks overflow, sets of length zero, weights that sum to
 // 0 or to 1000, bones that name no frame, frames that name a parent after
 // them (the pose must keep to parents before children, so these are
-// dropped to the top), and vertices weighted many times over.
+// dropped to the top), and vertices weighted many times over (one position
+// split into many vertices, named hundreds of times).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -36,9 +37,10 @@ void MakeMesh(FuzzedDataProvider& in, XScene* s) {
   s->mesh.vertices.assign(size_t(vertices) * 24, 0);
   XSceneMesh m;
   m.frame = in.ConsumeIntegralInRange<int32_t>(-1, int32_t(s->frames.size()) - 1);
+  const bool split = in.ConsumeBool();  // most vertices made from one or two positions, which weights name many times
   m.vertexCount = vertices;
   for (uint32_t v = 0; v < vertices; ++v) {
-    m.sourcePosition.push_back(in.ConsumeIntegralInRange<uint32_t>(0, vertices - 1));
+    m.sourcePosition.push_back(in.ConsumeIntegralInRange<uint32_t>(0, split ? 1 : vertices - 1));
     for (int k = 0; k < 3; ++k) m.positions.push_back(in.ConsumeFloatingPoint<float>());
     for (int k = 0; k < 3; ++k) m.normals.push_back(in.ConsumeFloatingPoint<float>());
   }
@@ -46,10 +48,10 @@ void MakeMesh(FuzzedDataProvider& in, XScene* s) {
   for (int i = 0; i < skins; ++i) {
     XSkinWeights w;
     w.frame = in.ConsumeIntegralInRange<int32_t>(-1, int32_t(s->frames.size()) - 1);  // -1: a name that matches nothing
-    const int count = in.ConsumeIntegralInRange(0, 80);
+    const int count = in.ConsumeIntegralInRange(0, split ? 400 : 80);
     const float weight = in.PickValueInArray({0.0f, 1.0f, 1000.0f, -1.0f, NAN, in.ConsumeFloatingPoint<float>()});
     for (int k = 0; k < count; ++k) {
-      w.vertices.push_back(in.ConsumeIntegralInRange<uint32_t>(0, vertices + 2));  // some beyond the mesh
+      w.vertices.push_back(in.ConsumeIntegralInRange<uint32_t>(0, split ? 2 : vertices + 2));  // some beyond the mesh
       w.weights.push_back(in.ConsumeBool() ? weight : in.ConsumeFloatingPoint<float>());
     }
     for (double& v : w.offset) v = in.ConsumeBool() ? double(in.ConsumeFloatingPoint<float>()) : 0.0;
@@ -85,7 +87,7 @@ void MakeSets(FuzzedDataProvider& in, XScene* s) {
     }
     s->sets.push_back(set);
   }
-  s->ticksPerSecond = in.PickValueInArray({4800.0, 1.0, 1e-30, 1e30});
+  s->ticksPerSecond = in.PickValueInArray({4800.0, 1.0, 1e-30, 1e30, 1e308, 4.9e-324});
 }
 
 }  // namespace
@@ -102,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   skin.BindPose(pose, vertices.data(), nullptr);
   for (int i = 0; i < 16 && in.remaining_bytes() > 0; ++i) {
     const int set = in.ConsumeIntegralInRange(-1, 3);
-    const double t = in.ConsumeBool() ? std::nan("") : double(in.ConsumeFloatingPoint<float>());
+    const double t = in.ConsumeBool()   ? in.PickValueInArray({std::nan(""), 1e308, -1e308, double(INFINITY)})
+                     : in.ConsumeBool() ? in.ConsumeFloatingPoint<double>()
+                                        : double(in.ConsumeFloatingPoint<float>());
     pose.Evaluate(set, t);
     (void)pose.DurationMs(set);
     skin.Apply(pose, vertices.data(), nullptr);

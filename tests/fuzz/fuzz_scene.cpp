@@ -3,7 +3,7 @@
 // before them, meshes' vertex ranges within the merged mesh, skins and
 // animations naming frames that exist or none), and which poses and skins
 // at any time without a fault: bind pose, inside, before and after each set,
-// and at a time that is not a number.
+// at times whose tick overflows and at a time that is not a number.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   skin.BindPose(pose, vertices.data(), nullptr);
   for (int set = 0; set < int(scene.sets.size()) && set < 4; ++set) {
     const double length = pose.DurationMs(set);
-    for (double t : {0.0, length / 2, -length - 1, length * 3 + 0.5, std::nan("")}) {
+    for (double t : {0.0, length / 2, -length - 1, length * 3 + 0.5, std::nan(""), 1e308, -1e308, double(INFINITY)}) {
       pose.Evaluate(set, t);
       skin.Apply(pose, vertices.data(), nullptr);
     }

@@ -16,7 +16,7 @@ seconds=${2:-30}
 shift $(( $# < 2 ? $# : 2 ))
 shared=${MC_XFILES_DIR:-$root/../shared/xfiles}
 jobs=${FUZZ_JOBS:-1}
-MC_FUZZ_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+MC_FUZZ_FLAGS="-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer -g"
 
 # A folder already configured for fuzzing (CI's sanitizer build, which runs
 # the tests too) is used as it is; otherwise it is configured here. UBSan

@@ -131,6 +131,39 @@ TEST(Pose, ClosedSetsWrapOpenOnesHoldTheirEndsAndBadKeysKeepTheFrame) {
   EXPECT_DOUBLE_EQ(badPose.Local(bone1)[0], 1.0);
 }
 
+// A time or a rate that overflows the tick (1e308 ms at 4800 ticks a second;
+// 5 s at 1e308 ticks a second) is taken to the set's end, which the closed
+// set wraps to its start; a negative one to the start. Before, the wrapped
+// tick was NaN and the key search ran one past the last key (the sanitizers
+// see the read). Huge ticks that do not overflow wrap in double precision.
+TEST(Pose, TicksThatOverflowGoToTheSetsEnds) {
+  auto rated = [](const char* rate) {
+    std::string text = kTwoBones;
+    return Read(text.replace(text.find("1000; }"), 4, rate));
+  };
+  const XScene normal = Read(kTwoBones), fast = rated("1e308"), usual = rated("4800");
+  ASSERT_EQ(fast.ticksPerSecond, 1e308);
+  ScenePose start(normal);
+  start.Evaluate(0, 0);
+  const struct {
+    const XScene& scene;
+    double timeMs;
+    bool atStart;
+  } cases[] = {{usual, 1e308, true}, {usual, -1e308, true}, {normal, INFINITY, true}, {normal, -INFINITY, true},
+               {fast, 5000, true},   {fast, -5000, true},   {normal, 1e308, false},   {normal, -1e308, false}};
+  for (const auto& c : cases) {
+    ScenePose pose(c.scene);
+    pose.Evaluate(0, c.timeMs);
+    for (int f = 0; f < 3; ++f)
+      for (int i = 0; i < 16; ++i) {
+        ASSERT_TRUE(std::isfinite(pose.Combined(f)[i])) << c.timeMs;
+        if (c.atStart) {
+          EXPECT_EQ(pose.Combined(f)[i], start.Combined(f)[i]) << c.timeMs << " frame " << f;
+        }
+      }
+  }
+}
+
 TEST(Skin, SameBitsOnAnyNumberOfThreads) {
   const std::filesystem::path file = test_support::CorpusDir() / "asp_BCN_Epileptic.X";
   MC_REQUIRE_CORPUS_FILE(file);

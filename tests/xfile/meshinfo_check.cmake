@@ -44,6 +44,30 @@ foreach(line "animation sets: 2" "animation 0: name=Walk keys=3 duration_ms=500 
 endforeach()
 expect_text("animated.x: warning: line 9: '}' after the last object ignored" "${err}")
 
+# Positions beyond a float's range: no box, rather than an inverted one.
+file(WRITE ${WORK}/unbounded.x "xof 0303txt 0032\nMesh { 3; 1e39;0;0;, 0;-1e39;0;, 0;0;1e39;;\n1; 3;0,1,2;; }\n")
+execute_process(COMMAND ${MESHINFO} ${WORK}/unbounded.x RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+expect_exit(0 "${rc}" "for a file without finite positions")
+expect_text("bbox: no finite positions\n" "${out}")
+
+# A stray brace between the frames and the set: one warning, and the set is read.
+file(WRITE ${WORK}/stray.x "xof 0303txt 0032\nFrame Hip { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;;\n1; 3;0,1,2;; } }\n}\n"
+  "AnimationSet Walk { Animation { {Hip} AnimationKey { 2; 2; 0; 3; 0,0,0;;, 2400; 3; 1,0,0;;; } } }\n")
+execute_process(COMMAND ${MESHINFO} ${WORK}/stray.x RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect_exit(0 "${rc}" "for a stray brace between objects")
+expect_text("animation 0: name=Walk keys=2 duration_ms=500 frames=1\n" "${out}")
+expect_text("stray.x: warning: line 4: '}' without an object to close ignored" "${err}")
+
+# Weights naming a vertex past the mesh: dropped with a warning, the mesh and its bone kept.
+file(WRITE ${WORK}/pastmesh.x "xof 0303txt 0032\nFrame Hip { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;;\n1; 3;0,1,2;;\n"
+  "SkinWeights { \"Hip\"; 2; 0, 9; 1, 1; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } }\n")
+execute_process(COMMAND ${MESHINFO} ${WORK}/pastmesh.x RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect_exit(0 "${rc}" "for weights past the mesh")
+expect_text("vertices: 3\n" "${out}")
+expect_text("bones: 1\n" "${out}")
+expect_text("pastmesh.x: warning: line 4: SkinWeights of 'Hip': 1 of 2 weights name vertices past the 3 of the mesh (the first 9); dropped"
+            "${err}")
+
 execute_process(COMMAND ${MESHINFO} ${WORK}/broken.x RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 expect_exit(1 "${rc}" "for a broken file")
 expect_text("broken.x: line 3: Mesh: face 0 index 7 out of range (3 vertices)" "${err}")

@@ -108,6 +108,23 @@ TEST(XBuild, MeshesOfDifferentFormatsMergeIntoTheUnion) {
   ExpectNear({VertexFloat(m, 5, 28), VertexFloat(m, 5, 32)}, {5, 6});
 }
 
+// Colours that are not numbers (only a binary file can hold them) become 0, not an undefined conversion.
+TEST(XBuild, VertexColoursNotFiniteAreClamped) {
+  XBinWriter w;
+  w.Name("Mesh").Open().Ints({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).Ints({1, 3, 0, 1, 2});
+  w.Name("MeshVertexColors").Open().Ints({2, 0}).Floats({NAN, 0.5, NAN, NAN}).Ints({1});
+  w.Floats({INFINITY, -INFINITY, 1e30, -1e30}).Close().Close();
+  const XMesh m = MustRead(w.File());
+  ASSERT_EQ(m.fvf, D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  auto color = [&](uint32_t v) {
+    uint32_t c;
+    std::memcpy(&c, &m.vertices[size_t(v) * m.stride + 12], 4);
+    return c;
+  };
+  EXPECT_EQ(color(0), 0x00008000u);
+  EXPECT_EQ(color(1), 0x00FF00FFu);
+}
+
 const char* kRed = "Material Red { 1;0;0;0.5;; 8; 0.1;0.2;0.3;; 0.4;0.5;0.6;; TextureFilename { \"red.bmp\"; } }\n";
 
 TEST(XBuild, MaterialFieldsAndTextureName) {

@@ -171,8 +171,8 @@ void PrintTo(const BadScene& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Cases, XSceneRefused,
     testing::Values(
-        BadScene{"WeightVertexOutOfRange", std::string(kTri) + "SkinWeights { \"B\"; 1; 3; 1.0; " + kIdentity + " } }",
-                 "line 3: SkinWeights: weight 0 vertex 3 out of range (3 vertices)"},
+        BadScene{"WeightVertexNotAnIndex", std::string(kTri) + "SkinWeights { \"B\"; 1; -3; 1.0; " + kIdentity + " } }",
+                 "line 3: SkinWeights: bad weight vertex count -3"},
         BadScene{"WeightsBeyondTheData", std::string(kTri) + "SkinWeights { \"B\"; 900; 0; } }",
                  "line 3: SkinWeights: 900 weights is more than the data holds"},
         BadScene{"OffsetCutShort", std::string(kTri) + "SkinWeights { \"B\"; 1; 0; 1.0; 1,0,0; } }",
@@ -189,8 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 4: AnimationKey: bad key time count -2"},
         BadScene{"TruncatedSet", std::string(kTri) + "}\nAnimationSet { Animation { AnimationKey { 1; 1;",
                  "line 4: data ends inside AnimationKey"},
-        BadScene{"StrayBraceBeforeAnotherObject", std::string(kTri) + "}\n}\n" + kTri + "}",
-                 "line 4: '}' without an object to close"}));
+        BadScene{"StrayBraceBeforeAnyObject", "}\n" + std::string(kTri) + "}",
+                 "line 2: '}' without an object to close"},
+        BadScene{"TruncatedObjectAfterAStrayBrace", std::string(kTri) + "}\n}\nFrame { Frame {",
+                 "line 5: data ends inside Frame"}));
 
 }  // namespace
 
@@ -225,6 +227,153 @@ TEST(XSceneCorpus, AnimatedFilesGiveTheirSetsKeysAndBones) {
     EXPECT_NEAR(double(scene.sets[0].LastTick()) * 1000 / scene.ticksPerSecond, c.durationMs, 1e-3) << c.file;
     for (const XAnimation& a : scene.sets[0].animations) EXPECT_GE(a.frame, 0) << c.file << ": " << a.target;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One exporter closes its frames once too often, then writes the animation:
+// the brace is read past with a warning and the set after it is read.
+TEST(XScene, StrayBraceBetweenObjectsLoadsWithOneWarning) {
+  const char* kKey = "AnimationKey { 2; 2; 0; 3; 0,0,0;;, 10; 3; 1,0,0;;; }";
+  const std::string text =
+      Text(std::string("Frame F {\n") + kTri + "} }\n}\nAnimationSet Walk { Animation { {F} " + kKey + " } }\n");
+  XBinWriter bin;
+  bin.Name("Frame").Name("F").Open().Name("Mesh").Open().Ints({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  bin.Ints({1, 3, 0, 1, 2}).Close().Close().Close();
+  bin.Name("AnimationSet").Name("Walk").Open().Name("Animation").Open().Open().Name("F").Close();
+  bin.Name("AnimationKey").Open().Ints({2, 2, 0, 3}).Floats({0, 0, 0}).Ints({10, 3}).Floats({1, 0, 0});
+  bin.Close().Close().Close();
+  const struct {
+    std::string file;
+    const char* warning;
+  } cases[] = {{text, "line 5: '}' without an object to close ignored"},
+               {bin.File(), "byte 130: '}' without an object to close ignored"}};
+  for (const auto& c : cases) {
+    XScene scene;
+    std::string reason;
+    ASSERT_TRUE(ReadXScene(c.file.data(), c.file.size(), &scene, &reason)) << reason;
+    EXPECT_EQ(scene.warnings, (std::vector<std::string>{c.warning}));
+    ASSERT_EQ(scene.sets.size(), 1u);
+    EXPECT_EQ(scene.sets[0].name, "Walk");
+    EXPECT_EQ(scene.sets[0].KeyCount(), 2u);
+    EXPECT_EQ(scene.sets[0].animations.at(0).frame, 0);
+  }
+}
+
+// Weights naming vertices past the mesh are dropped, with one warning per
+// SkinWeights; the others still skin it.
+TEST(XScene, SkinWeightsPastTheMeshAreDroppedWithAWarning) {
+  const std::string file =
+      Text(std::string("Frame B {}\n") + kTri + "SkinWeights { \"B\"; 4; 0, 7, 2, 9; 1, 1, 0.5, 1; " + kIdentity +
+           " }\nSkinWeights { \"B\"; 1; 1; 1; " + kIdentity + " } }\n");
+  XScene scene;
+  std::string reason;
+  ASSERT_TRUE(ReadXScene(file.data(), file.size(), &scene, &reason)) << reason;
+  EXPECT_EQ(
+      scene.warnings,
+      (std::vector<std::string>{
+          "line 4: SkinWeights of 'B': 2 of 4 weights name vertices past the 3 of the mesh (the first 7); dropped"}));
+  ASSERT_EQ(scene.meshes.at(0).skins.size(), 2u);
+  EXPECT_EQ(scene.meshes[0].skins[0].vertices, (std::vector<uint32_t>{0, 2}));
+  EXPECT_EQ(scene.meshes[0].skins[0].weights, (std::vector<float>{1, 0.5f}));
+  EXPECT_EQ(scene.meshes[0].skins[1].vertices, (std::vector<uint32_t>{1}));
+}
+
+// Index and weight lists of other lengths than their count: the shorter
+// list's length is used, with a warning; the offset is the last 16 values.
+TEST(XScene, SkinWeightListsOfDifferentLengthsUseTheShorter) {
+  const std::string offset = "1,0,0,0, 0,1,0,0, 0,0,1,0, 5,6,7,1;;";
+  XBinWriter bin;
+  bin.Name("Frame").Name("B").Open().Close().Name("Mesh").Open().Ints({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  bin.Ints({1, 3, 0, 1, 2}).Name("SkinWeights").Open().String("B").Ints({3, 0, 1, 2}).Floats({0.25, 0.5});
+  bin.Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}).Close().Close();
+  const struct {
+    const char* name;
+    std::string file;
+    const char* warning;
+    std::vector<uint32_t> vertices;
+    std::vector<float> weights;
+  } cases[] = {
+      {"fewer weights",
+       Text(std::string("Frame B {}\n") + kTri + "SkinWeights { \"B\"; 3; 0, 1, 2; 0.25, 0.5; " + offset + " } }"),
+       "line 4: SkinWeights of 'B': 3 vertex indices and 2 weights for 3; the first 2 used",
+       {0, 1},
+       {0.25f, 0.5f}},
+      {"fewer indices",
+       Text(std::string("Frame B {}\n") + kTri + "SkinWeights { \"B\"; 3; 2, 1; 0.25, 0.5, 1; " + offset + " } }"),
+       "line 4: SkinWeights of 'B': 2 vertex indices and 3 weights for 3; the first 2 used",
+       {2, 1},
+       {0.25f, 0.5f}},
+      {"longer lists",
+       Text(std::string("Frame B {}\n") + kTri + "SkinWeights { \"B\"; 1; 2, 1; 0.25, 0.5; " + offset + " } }"),
+       "line 4: SkinWeights of 'B': 2 vertex indices and 2 weights for 1; the first 1 used",
+       {2},
+       {0.25f}},
+      {"binary",
+       bin.File(),
+       "byte 128: SkinWeights of 'B': 3 vertex indices and 2 weights for 3; the first 2 used",
+       {0, 1},
+       {0.25f, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XScene scene;
+    std::string reason;
+    ASSERT_TRUE(ReadXScene(c.file.data(), c.file.size(), &scene, &reason)) << reason;
+    EXPECT_EQ(scene.warnings, (std::vector<std::string>{c.warning}));
+    const XSkinWeights& w = scene.meshes.at(0).skins.at(0);
+    EXPECT_EQ(w.vertices, c.vertices);
+    EXPECT_EQ(w.weights, c.weights);
+    EXPECT_EQ(w.offset[12], 5);
+    EXPECT_EQ(w.offset[14], 7);
+  }
+}
+
+// A position split into many vertices (a normal per corner) and named many
+// times over: each naming reaches every split, so the influences multiply.
+// The file is refused for its budget before the skin is built.
+std::string SplitAndNamed(int faces, int namings) {
+  std::string s = "Frame B {}\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;;\n" + std::to_string(faces) + ";";
+  for (int f = 0; f < faces; ++f) s += std::string(f ? "," : "") + " 3;0,1,2;";
+  s += ";\nMeshNormals { " + std::to_string(3 * faces) + ";";
+  for (int n = 0; n < 3 * faces; ++n) s += std::string(n ? "," : "") + " 0;0;" + std::to_string(n + 1) + ";";
+  s += "; " + std::to_string(faces) + ";";
+  for (int f = 0; f < faces; ++f)
+    s += std::string(f ? "," : "") + " 3;" + std::to_string(3 * f) + "," + std::to_string(3 * f + 1) + "," +
+         std::to_string(3 * f + 2) + ";";
+  s += "; }\nSkinWeights { \"B\"; " + std::to_string(namings) + ";";
+  for (int i = 0; i < namings; ++i) s += std::string(i ? "," : "") + " 0";
+  s += ";";
+  for (int i = 0; i < namings; ++i) s += std::string(i ? "," : "") + " 1";
+  return Text(s + "; " + kIdentity + " } }\n");
+}
+
+TEST(XScene, SkinInfluencesAreChargedToTheBudget) {
+  XScene scene;
+  std::string reason;
+  const std::string small = SplitAndNamed(4, 3);
+  ASSERT_TRUE(ReadXScene(small.data(), small.size(), &scene, &reason)) << reason;
+  EXPECT_EQ(scene.mesh.vertexCount, 12u);
+  const std::string bomb = SplitAndNamed(1000, 20000);  // 20 million influences from 200 KB
+  EXPECT_FALSE(ReadXScene(bomb.data(), bomb.size(), &scene, &reason));
+  EXPECT_EQ(
+      reason.rfind("line 3: Mesh: its skin weights reach 20000000 vertex influences: the file needs more memory", 0),
+      0u)
+      << reason;
+}
+
+TEST(XScene, RatesThatAreNoRateGiveOneWarningWithACount) {
+  std::string body = std::string(kTri) + "}\n";
+  for (int i = 0; i < 3; ++i) body += "AnimTicksPerSecond { 0; }\n";
+  const std::string file = Text(body);
+  XScene scene;
+  std::string reason;
+  ASSERT_TRUE(ReadXScene(file.data(), file.size(), &scene, &reason)) << reason;
+  EXPECT_EQ(scene.warnings,
+            (std::vector<std::string>{"line 4: AnimTicksPerSecond 0.000000 is no rate (nor are 2 more); using 4800"}));
+  EXPECT_EQ(scene.ticksPerSecond, 4800.0);
 }
 
 }  // namespace

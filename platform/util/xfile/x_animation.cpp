@@ -126,14 +126,19 @@ bool ReadSet(XLexer& lexer, const XTree& tree, const XNode& node, const XFrameNa
 }
 
 // A rate of 0 (or one that is not a number) would stop time or divide by
-// zero: the default takes its place, with a warning.
-bool ReadTicks(XLexer& lexer, const XNode& node, XScene* out, std::string* reason) {
+// zero: the default takes its place. The first such object is named in a
+// warning, which counts the others.
+struct BadRates {
+  size_t first = 0, count = 0;
+  double value = 0;
+};
+
+bool ReadTicks(XLexer& lexer, const XNode& node, XScene* out, BadRates* bad, std::string* reason) {
   XValueReader r(lexer, node, reason);
   double v;
   if (!r.Number(&v)) return false;
   if (!(v > 0 && std::isfinite(v))) {
-    out->warnings.push_back(lexer.Where(node.pos) + ": AnimTicksPerSecond " + std::to_string(v) +
-                            " is no rate; using 4800");
+    if (bad->count++ == 0) bad->first = node.pos, bad->value = v;
     return true;
   }
   out->ticksPerSecond = v;
@@ -141,19 +146,28 @@ bool ReadTicks(XLexer& lexer, const XNode& node, XScene* out, std::string* reaso
   return true;
 }
 
+void WarnBadRates(XLexer& lexer, const BadRates& bad, XScene* out) {
+  if (bad.count == 0) return;
+  std::string line = lexer.Where(bad.first) + ": AnimTicksPerSecond " + std::to_string(bad.value) + " is no rate";
+  if (bad.count > 1) line += " (nor are " + std::to_string(bad.count - 1) + " more)";
+  out->warnings.push_back(line + "; using 4800");
+}
+
 }  // namespace
 
 bool ReadXAnimations(XLexer& lexer, const XTree& tree, const XFrameNames& frames, MemoryBudget& budget, XScene* out,
                      std::string* reason) {
+  BadRates bad;
   for (uint32_t root : tree.roots) {
     const XNode& node = tree.nodes[root];
-    if (node.kind == XKind::kAnimTicksPerSecond && !out->ticksGiven && !ReadTicks(lexer, node, out, reason))
+    if (node.kind == XKind::kAnimTicksPerSecond && !out->ticksGiven && !ReadTicks(lexer, node, out, &bad, reason))
       return false;
     if (node.kind != XKind::kAnimationSet) continue;
     if (!budget.Grow(&out->sets, 1)) return Refuse(lexer, node, budget, reason);
     out->sets.emplace_back();
     if (!ReadSet(lexer, tree, node, frames, budget, &out->sets.back(), reason)) return false;
   }
+  WarnBadRates(lexer, bad, out);
   return true;
 }
 

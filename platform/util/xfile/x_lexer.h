@@ -69,6 +69,9 @@ class XTextLexer final : public XLexer {
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
+  // The last position Where() was asked about and its line: lines are
+  // counted from there, not from the start, so many messages cost one pass.
+  mutable size_t linePos_ = 0, line_ = 1;
 };
 
 class XBinaryLexer final : public XLexer {

@@ -136,7 +136,8 @@ bool XMeshPart::Unmoved() const {
 }
 
 D3DCOLOR XColorFromFloats(double r, double g, double b, double a) {
-  auto byte = [](double c) { return c >= 1.0 ? 255u : c <= 0.0 ? 0u : uint32_t(c * 255.0 + 0.5); };
+  // Written so that NaN fails the second test and becomes 0: converting it would be undefined.
+  auto byte = [](double c) { return c >= 1.0 ? 255u : !(c > 0.0) ? 0u : uint32_t(c * 255.0 + 0.5); };
   return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 

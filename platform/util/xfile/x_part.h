@@ -59,5 +59,5 @@ bool ReadXMeshPart(XLexer& lexer, const XTree& tree, const XNode& mesh, const XM
 bool ReadXMaterialList(XLexer& lexer, const XTree& tree, const XNode& list, const XMaterialNames& names,
                        uint32_t faceCount, MemoryBudget& budget, XMeshPart* out, std::string* reason);
 
-// The D3DCOLOR (0xAARRGGBB) of a float colour, each channel clamped to 0..1.
+// The D3DCOLOR (0xAARRGGBB) of a float colour, each channel clamped to 0..1 (NaN as 0).
 D3DCOLOR XColorFromFloats(double r, double g, double b, double a);

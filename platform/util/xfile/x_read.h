@@ -37,9 +37,12 @@ bool XRefuseOutOfMemory(const std::function<bool()>& read, std::string* reason);
 // Frames by name (the first of each name), for skin weights and animations.
 using XFrameNames = std::unordered_map<std::string, int32_t>;
 
-// The SkinWeights and XSkinMeshHeader children of `part`'s Mesh (x_skin.cpp).
+// The SkinWeights and XSkinMeshHeader children of `part`'s Mesh (x_skin.cpp),
+// after the merge has given `out` its vertices' sources: weights naming
+// vertices past the mesh are dropped with a warning, and the influences the
+// merged vertices get are charged to `budget`.
 bool ReadXSkins(XLexer& lexer, const XTree& tree, const XMeshPart& part, const XFrameNames& frames,
-                MemoryBudget& budget, XSceneMesh* out, std::string* reason);
+                MemoryBudget& budget, XSceneMesh* out, std::vector<std::string>* warnings, std::string* reason);
 
 // The top-level AnimationSets and AnimTicksPerSecond (x_animation.cpp).
 bool ReadXAnimations(XLexer& lexer, const XTree& tree, const XFrameNames& frames, MemoryBudget& budget, XScene* out,

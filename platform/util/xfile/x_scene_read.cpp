@@ -24,7 +24,9 @@ bool ReadWithin(const void* data, size_t size, MemoryBudget& budget, XScene* out
   for (size_t i = 0; i < out->frames.size(); ++i)
     if (!out->frames[i].name.empty()) names.emplace(out->frames[i].name, int32_t(i));
   for (size_t i = 0; i < parsed.parts.size(); ++i)
-    if (!ReadXSkins(*parsed.lexer, parsed.tree, parsed.parts[i], names, budget, &out->meshes[i], reason)) return false;
+    if (!ReadXSkins(*parsed.lexer, parsed.tree, parsed.parts[i], names, budget, &out->meshes[i], &out->warnings,
+                    reason))
+      return false;
   return ReadXAnimations(*parsed.lexer, parsed.tree, names, budget, out, reason);
 }
 

@@ -87,6 +87,11 @@ void XTextLexer::ReadWord(XToken* t) {
 }
 
 std::string XTextLexer::Where(size_t pos) const {
-  const size_t line = size_t(std::count(data_, data_ + std::min(pos, size_), '\n')) + 1;
-  return "line " + std::to_string(line);
+  pos = std::min(pos, size_);
+  if (pos >= linePos_)
+    line_ += size_t(std::count(data_ + linePos_, data_ + pos, '\n'));
+  else
+    line_ -= size_t(std::count(data_ + pos, data_ + linePos_, '\n'));
+  linePos_ = pos;
+  return "line " + std::to_string(line_);
 }

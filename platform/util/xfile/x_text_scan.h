@@ -36,6 +36,7 @@ inline constexpr CharTable kChars;
 
 inline bool IsDelimiter(uint8_t c) { return kChars.c[c] & kDelimiter; }
 inline bool IsDigit(uint8_t c) { return kChars.c[c] & kDigit; }
+inline bool IsSeparatorOrBlank(uint8_t c) { return kChars.c[c] & (kBlank | kSeparator); }
 
 // Past blanks, separators and comments: the start of the next token, or `size`.
 inline size_t SkipSeparators(const uint8_t* d, size_t size, size_t pos) {

@@ -69,15 +69,17 @@ class TreeBuilder {
   bool ReadReference();
   bool AddChild(XChild child);
   bool Charge(const std::string& text) { return text.size() < 16 || budget_.Take(text.size() + 1); }
+  void WarnStrayBraces();
 
   XLexer& lex_;
   MemoryBudget& budget_;
   XTree* tree_;
   std::string* reason_;
   XToken t_;
-  std::vector<uint32_t> open_;    // objects being read, outermost first
-  size_t strayBrace_ = SIZE_MAX;  // the first '}' that closed nothing
-  bool seenObject_ = false;       // a top-level object, read or skipped
+  std::vector<uint32_t> open_;     // objects being read, outermost first
+  size_t strayBrace_ = SIZE_MAX;   // the first '}' that closed nothing
+  bool objectAfterStray_ = false;  // an object follows one
+  bool seenObject_ = false;        // a top-level object, read or skipped
 };
 
 bool TreeBuilder::Run() {
@@ -86,14 +88,13 @@ bool TreeBuilder::Run() {
     switch (t_.kind) {
       case XTok::kEnd:
         if (!open_.empty()) return Fail(t_.pos, "data ends inside " + tree_->nodes[open_.back()].type);
-        if (strayBrace_ != SIZE_MAX)
-          tree_->warnings.push_back(lex_.Where(strayBrace_) + ": '}' after the last object ignored");
+        WarnStrayBraces();
         return true;
       case XTok::kTemplate:
         if (!SkipTemplate()) return false;
         break;
       case XTok::kWord:
-        if (open_.empty() && strayBrace_ != SIZE_MAX) return Fail(strayBrace_, "'}' without an object to close");
+        objectAfterStray_ = objectAfterStray_ || (open_.empty() && strayBrace_ != SIZE_MAX);
         seenObject_ = seenObject_ || open_.empty();
         if (!OpenObject()) return false;
         break;
@@ -116,6 +117,15 @@ bool TreeBuilder::Run() {
         break;
     }
   }
+}
+
+// A '}' between or after top-level objects closes nothing: some exporters
+// close their frames once too often and go on with the animation. Read past,
+// with one warning naming the first.
+void TreeBuilder::WarnStrayBraces() {
+  if (strayBrace_ == SIZE_MAX) return;
+  tree_->warnings.push_back(lex_.Where(strayBrace_) + ": '}' " +
+                            (objectAfterStray_ ? "without an object to close" : "after the last object") + " ignored");
 }
 
 // At the type word: reads the optional name and the '{'.

@@ -1,9 +1,9 @@
 // The object tree of a .x file: the data objects the mesh builder reads,
 // with their nesting and references, and where each one's data starts.
 // Objects of any other type, and template declarations, are skipped whole
-// while the tree is built. Stray '}' after the last object (some exporters
-// write them) are read past with one warning; before another object they
-// are refused. Data values are not stored here: the builder
+// while the tree is built. Stray '}' between or after top-level objects
+// (some exporters write them) are read past with one warning; one before
+// any object is refused. Data values are not stored here: the builder
 // reads them again from `dataPos` with XValueReader.
 #pragma once
 

@@ -177,6 +177,31 @@ bool XValueReader::TokenNumber(double* out) {
   return true;
 }
 
+bool XValueReader::ListEnded() const {
+  if (!text_) return pending_ == 0;
+  const uint8_t* d = text_->Data();
+  for (size_t p = text_->Pos(); p < text_->Size() && xtext::IsDelimiter(d[p]); ++p) {
+    if (d[p] == ';') return true;
+    if (!xtext::IsSeparatorOrBlank(d[p])) break;
+  }
+  return false;
+}
+
+bool XValueReader::AtEnd() {
+  if (pending_ > 0) return false;
+  const size_t at = lex_.Pos();
+  XToken t;
+  std::string ignored;
+  bool end = false;
+  while (lex_.Next(&t, &ignored)) {
+    if (t.kind == XTok::kOther || t.kind == XTok::kGuid || (t.kind == XTok::kList && t.count == 0)) continue;
+    end = t.kind == XTok::kCBrace;
+    break;
+  }
+  lex_.Seek(at);
+  return end;
+}
+
 // Runs of a binary float list are converted in one loop.
 bool XValueReader::Numbers(double* out, size_t n) {
   for (size_t i = 0; i < n;) {

@@ -68,6 +68,12 @@ class XValueReader {
   }
   bool String(std::string* out);
 
+  // After a value: whether it ended its list (a ';' follows it in the text,
+  // or its binary list is used up). Only separators tell the lists apart.
+  bool ListEnded() const;
+  // Whether nothing but separators is left before the object's closing brace.
+  bool AtEnd();
+
   // Fails with "<where the last value was>: <type>: what".
   bool Fail(const std::string& what);
 

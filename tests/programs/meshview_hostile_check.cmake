@@ -1,0 +1,70 @@
+# meshview on hostile animation and skin files, each made here: a stray '}'
+# before the set (it still plays), times and rates whose ticks overflow (a
+# defined pose: the closed set's start), and a skin whose influences
+# multiply past the file's memory budget (refused in one line, exit 1).
+#   cmake -DMESHVIEW=path -DWORK=dir -P meshview_hostile_check.cmake
+function(crc out)
+  execute_process(COMMAND ${MESHVIEW} --headless --crc --size 32x32 ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE text
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "meshview ${ARGN}: exit ${rc}: ${err}")
+  endif()
+  string(STRIP "${text}" text)
+  set(${out} "${text}" PARENT_SCOPE)
+  set(${out}_err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same what a b)
+  if(NOT "${a}" STREQUAL "${b}")
+    message(FATAL_ERROR "${what}: ${a}, expected ${b}")
+  endif()
+endfunction()
+
+# A square seen from both sides, its frame closed once too often before the set.
+set(square "Frame F { Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;; 4; 3;0,1,2;, 3;0,2,1;, 3;1,3,2;, 3;1,2,3;; } }\n}\n")
+set(walk "AnimationSet Walk { Animation { {F} AnimationKey { 2; 2; 0; 3; 0,0,0;;, 4800; 3; 0.5,0,0;;; } } }\n")
+file(WRITE ${WORK}/stray.x "xof 0303txt 0032\n${square}${walk}")
+file(WRITE ${WORK}/fast.x "xof 0303txt 0032\n${square}AnimTicksPerSecond { 1e308; }\n${walk}")
+
+crc(start --anim Walk --time 0 ${WORK}/stray.x)
+crc(later --anim Walk --time 250 ${WORK}/stray.x)
+if(start STREQUAL later)
+  message(FATAL_ERROR "the set after a stray '}' does not play: ${start} at 0 and 250 ms")
+endif()
+string(FIND "${start_err}" "stray.x: warning: line 3: '}' without an object to close ignored" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "no warning for the stray '}': ${start_err}")
+endif()
+foreach(time 1e308 -1e308)
+  crc(huge --anim Walk --time ${time} ${WORK}/stray.x)
+  expect_same("the set at ${time} ms" "${huge}" "${start}")
+endforeach()
+crc(fast --anim Walk --time 5000 ${WORK}/fast.x)
+expect_same("the set at 1e308 ticks a second" "${fast}" "${start}")
+
+# Position 0 split into 1000 vertices (a normal per corner), named 20,000
+# times: 20 million influences from 150 KB.
+set(skin "xof 0303txt 0032\nFrame B {}\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;;\n1000;")
+foreach(f RANGE 999)
+  string(APPEND skin " 3;0,1,2;,")
+endforeach()
+string(APPEND skin ";\nMeshNormals { 3000;")
+foreach(n RANGE 1 3000)
+  string(APPEND skin " 0;0;${n};,")
+endforeach()
+string(APPEND skin "; 1000;")
+foreach(f RANGE 999)
+  math(EXPR a "3 * ${f}")
+  math(EXPR b "${a} + 1")
+  math(EXPR c "${a} + 2")
+  string(APPEND skin " 3;${a},${b},${c};,")
+endforeach()
+string(APPEND skin "; }\nSkinWeights { \"B\"; 20000;")
+string(REPEAT " 0," 20000 indices)
+string(REPEAT " 1," 20000 weights)
+string(APPEND skin "${indices};${weights}; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; } }\n")
+file(WRITE ${WORK}/influences.x "${skin}")
+execute_process(COMMAND ${MESHVIEW} --headless --crc ${WORK}/influences.x RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "^meshview: [^\n]*influences.x: line 3: Mesh: its skin weights reach 20000000 vertex influences: the file needs more memory than its limit of [0-9]+ MiB[^\n]*\n$")
+  message(FATAL_ERROR "multiplied influences: exit ${rc}: ${err}")
+endif()
