@@ -106,7 +106,7 @@ step package in_root "cmake --build build --target package"
 debs=("$rootfs"/work/project/build/meshcraft_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { say "the package target wrote ${#debs[@]} packages"; exit 1; }
 command -v lintian >/dev/null || { say "needs lintian (scripts/setup.sh installs it)"; exit 2; }
-step lintian lintian --fail-on error --info "${debs[0]}"
+step lintian lintian --fail-on error --display-info "${debs[0]}"
 grep -E '^[EW]: ' "$work/lintian.log" >&2 || true
 
 # Installed in the untouched root, with a model of the corpus to try it on.
