@@ -70,7 +70,7 @@ bind() {  # SOURCE TARGET
 # A root left over from an earlier run may still have mounts: undo them first.
 for old in "$work/rootfs" "$work/bare"; do
   [ -d "$old" ] || continue
-  grep -o " $old/[^ ]*" /proc/mounts | sort -r | while read -r m; do umount -R -l "$m" 2>/dev/null || true; done
+  { grep -o " $old/[^ ]*" /proc/mounts || true; } | sort -r | while read -r m; do umount -R -l "$m" 2>/dev/null || true; done
   rm -rf "$old"
 done
 mkdir -p "$work"
