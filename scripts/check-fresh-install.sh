@@ -115,8 +115,12 @@ bind /sys "$bare/sys"
 bind /dev "$bare/dev"
 cp /etc/resolv.conf "$bare/etc/resolv.conf"
 # The first root's package lists and downloads, so that apt fetches nothing twice.
-cp -l --remove-destination "$rootfs"/var/lib/apt/lists/*_* "$bare/var/lib/apt/lists/"
-find "$rootfs/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -l --remove-destination {} "$bare/var/cache/apt/archives/" +
+reuse_downloads() {
+  cp -l --remove-destination "$rootfs"/var/lib/apt/lists/*_* "$bare/var/lib/apt/lists/"
+  find "$rootfs/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
+    -exec cp -l --remove-destination -t "$bare/var/cache/apt/archives/" {} +
+}
+step reuse-downloads reuse_downloads
 mkdir -p "$bare/work"
 cp "${debs[0]}" "$root/scripts/check-package.sh" "$shared/xfiles/b3d_teapot.x" "$bare/work/"
 step install chroot "$bare" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
