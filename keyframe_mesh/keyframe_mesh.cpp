@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "frame/overlay_text.h"
 #include "platform/host/system.h"
@@ -19,6 +20,17 @@ constexpr const char* kApology =
 constexpr uint32_t kBlendPart = 16384;
 
 int32_t RoundToInt(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+
+// Where the model is when --data names no folder: beside the program in a
+// build tree (and the browser build's file system), in the data folder of an
+// installed tree otherwise (MC_MODEL_DIR_FROM_BIN, relative to the program's).
+std::string ModelDirectory() {
+  const std::string beside = host::ExecutableDirectory();
+  std::error_code ec;
+  if (std::filesystem::exists(beside + host::PathSeparator + "frame0.x", ec)) return beside;
+  const std::string installed = beside + host::PathSeparator + MC_MODEL_DIR_FROM_BIN;
+  return std::filesystem::is_directory(installed, ec) ? installed : beside;
+}
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of(host::PathSeparator);
@@ -58,7 +70,7 @@ void KeyframeMesh::StartAnimation() {
   KeyFrameCount = 4;
   AnimationLength = 2500;
   AnimationStartTick = GetTickCount();
-  const std::string dir = options_.dataDir.empty() ? host::ExecutableDirectory() : options_.dataDir;
+  const std::string dir = options_.dataDir.empty() ? ModelDirectory() : options_.dataDir;
   const std::string prefix = dir + host::PathSeparator;
   const std::vector<std::string> files = {prefix + "frame0.x", prefix + "frame1.x", prefix + "frame2.x",
                                           prefix + "frame3.x"};

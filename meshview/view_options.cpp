@@ -1,5 +1,6 @@
 #include "meshview/view_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +14,9 @@ constexpr const char* kUsage =
     "       meshview --headless FILE.x --out PICTURE.png [--size WxH] [--anim NAME|INDEX] [--time MS]\n"
     "       meshview --headless FILE.x --frames N [--step MS] --out DIR [--size WxH] [--anim NAME|INDEX] [--time MS]\n"
     "           [--overlay] [--crc] (with --crc, --out may be left out)\n"
-    "       meshview --headless --out SHEET.png [--size WxH] FILE.x FILE.x ...\n";
+    "       meshview --headless --out SHEET.png [--size WxH] FILE.x FILE.x ...\n"
+    "       meshview --thumbnail SIZE FILE.x PICTURE.png\n"
+    "           (a square picture of the bind pose, SIZE pixels a side, at most 1024)\n";
 
 int Usage(const char* what, const char* value) {
   std::fprintf(stderr, "meshview: %s%s%s; usage: meshview FILE.x, or meshview --help\n", what, value ? " " : "",
@@ -68,9 +71,26 @@ int CheckCombination(const ViewOptions& o) {
   return -1;
 }
 
+// `--thumbnail SIZE IN OUT`, the form file managers' thumbnailers call: a
+// headless picture of the bind pose and nothing else.
+int ParseThumbnail(int argc, char** argv, ViewOptions* out) {
+  if (argc != 5) return Usage("--thumbnail takes SIZE FILE.x PICTURE.png and no other option", nullptr);
+  int64_t size = 0;
+  if (!ParseCount(argv[2], &size)) return Usage("bad value for --thumbnail", argv[2]);
+  if (!*argv[4]) return Usage("no picture named for --thumbnail", nullptr);
+  ViewOptions o;
+  o.headless = true;
+  o.width = o.height = int(std::min<int64_t>(size, kLargestThumbnail));
+  o.files = {argv[3]};
+  o.out = argv[4];
+  *out = o;
+  return -1;
+}
+
 }  // namespace
 
 int ParseViewOptions(int argc, char** argv, ViewOptions* out) {
+  if (argc > 1 && !std::strcmp(argv[1], "--thumbnail")) return ParseThumbnail(argc, argv, out);
   ViewOptions o;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];

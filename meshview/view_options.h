@@ -7,6 +7,9 @@
 //                                                    DIR/frame_00000.png, ...
 //   meshview --headless --out SHEET.png [--size WxH] FILE.x FILE.x ...
 //                                                    a contact sheet, one cell each
+//   meshview --thumbnail SIZE FILE.x PICTURE.png     a SIZE x SIZE picture of the
+//                                                    bind pose (at most 1024), for
+//                                                    file managers' thumbnailers
 //   --crc      at the end print frames=N crc=XXXXXXXX, the CRC-32 of the last
 //              frame's RGB bytes (headless, --out may then be left out)
 //   --overlay  headless frames carry the window's overlay too
@@ -22,6 +25,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+constexpr int kLargestThumbnail = 1024;
 
 struct ViewOptions {
   bool headless = false;

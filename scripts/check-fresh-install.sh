@@ -3,7 +3,10 @@
 # of the release this machine runs (debootstrap --variant=minbase, from the
 # package source this machine's apt already uses), clones this checkout into
 # it with the shared folder beside the clone, and runs ./scripts/demo.sh and
-# ./scripts/test.sh there as root with a clean environment.
+# ./scripts/test.sh there as root with a clean environment. Then it builds
+# the Debian package there, checks it with lintian (no errors), and installs
+# it in a second, untouched copy of the bare root, where
+# scripts/check-package.sh tries what a user meets and removes it again.
 #
 #   scripts/check-fresh-install.sh [WORK_DIR]    (default: build-fresh/)
 #
@@ -65,12 +68,17 @@ bind() {  # SOURCE TARGET
 }
 
 # A root left over from an earlier run may still have mounts: undo them first.
-if [ -d "$rootfs" ]; then
-  grep -o " $rootfs/[^ ]*" /proc/mounts | sort -r | while read -r m; do umount -R -l "$m" 2>/dev/null || true; done
-  rm -rf "$rootfs"
-fi
+for old in "$work/rootfs" "$work/bare"; do
+  [ -d "$old" ] || continue
+  { grep -o " $old/[^ ]*" /proc/mounts || true; } | sort -r | while read -r m; do umount -R -l "$m" 2>/dev/null || true; done
+  rm -rf "$old"
+done
 mkdir -p "$work"
 step debootstrap debootstrap --variant=minbase "$release" "$rootfs" "$mirror"
+# An untouched copy for the package, which must bring what it needs itself.
+bare=$work/bare
+rm -rf "$bare"
+step bare-copy cp -a "$rootfs" "$bare"
 
 bind /proc "$rootfs/proc"
 bind /sys "$rootfs/sys"
@@ -92,3 +100,30 @@ in_root() {  # COMMAND: run in the project's folder inside the root, clean envir
 step demo in_root ./scripts/demo.sh
 step test in_root ./scripts/test.sh
 say "the README's two commands pass on a bare $release root"
+
+# The package, built where the tests just ran, checked here on the host.
+step package in_root "cmake --build build --target package"
+debs=("$rootfs"/work/project/build/meshcraft_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { say "the package target wrote ${#debs[@]} packages"; exit 1; }
+command -v lintian >/dev/null || { say "needs lintian (scripts/setup.sh installs it)"; exit 2; }
+step lintian lintian --fail-on error --display-info "${debs[0]}"
+grep -E '^[EW]: ' "$work/lintian.log" >&2 || true
+
+# Installed in the untouched root, with a model of the corpus to try it on.
+bind /proc "$bare/proc"
+bind /sys "$bare/sys"
+bind /dev "$bare/dev"
+cp /etc/resolv.conf "$bare/etc/resolv.conf"
+# The first root's package lists and downloads, so that apt fetches nothing twice.
+reuse_downloads() {
+  cp -l --remove-destination "$rootfs"/var/lib/apt/lists/*_* "$bare/var/lib/apt/lists/"
+  find "$rootfs/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
+    -exec cp -l --remove-destination -t "$bare/var/cache/apt/archives/" {} +
+}
+step reuse-downloads reuse_downloads
+mkdir -p "$bare/work"
+cp "${debs[0]}" "$root/scripts/check-package.sh" "$shared/xfiles/b3d_teapot.x" "$bare/work/"
+step install chroot "$bare" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  LANG=C.UTF-8 /bin/bash -c "cd /work && ./check-package.sh ./$(basename "${debs[0]}") b3d_teapot.x"
+grep '^check-package:' "$work/install.log" | sed 's/^check-package: /fresh-install: /' >&2
+say "the package installs on a bare $release root, works there and is removed without a trace"

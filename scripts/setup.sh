@@ -13,6 +13,8 @@ packages=(
   clang-format  # the layout in .clang-format
   xvfb xdotool x11-apps x11-utils xfonts-base
   python3-pil  # the window tests read their screenshots with Pillow
+  help2man  # the man pages, from the programs' --help
+  lintian  # CI checks the Debian package with it
 )
 # The web pages: em++ (whose optimiser needs acorn), node for the server and
 # the page tests, the browser that loads them.
