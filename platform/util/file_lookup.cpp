@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/util/printable.h"
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -169,9 +167,9 @@ bool FindTextureFile(const std::string& modelDirectory, const std::string& name,
 
 std::string TextureFoundAs(const std::string& name, const TextureLookup& how) {
   std::string text = "texture '";
-  text += Printable(name);
+  text += name;
   text += "' found as '";
-  text += Printable(how.shown);
+  text += how.shown;
   text += '\'';
   return text;
 }

@@ -61,5 +61,6 @@ bool FindFile(const std::string& path, std::string* found);
 bool FindTextureFile(const std::string& modelDirectory, const std::string& name, std::string* found,
                      TextureLookup* how = nullptr);
 
-// "texture 'C_/models/zombie/Zombie.jpg' found as 'ZOMBIE.JPG'", escaped.
+// "texture 'C_/models/zombie/Zombie.jpg' found as 'ZOMBIE.JPG'" (names as
+// they are: escape them when printing, printable.h).
 std::string TextureFoundAs(const std::string& name, const TextureLookup& how);
