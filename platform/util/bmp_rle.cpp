@@ -92,10 +92,13 @@ bool IsRunLengthBmp(const uint8_t* data, size_t size) {
   return U32(data + 14) >= kInfoHeader && ((compression == kRle8 && bits == 8) || (compression == kRle4 && bits == 4));
 }
 
-bool DecodeRunLengthBmp(const uint8_t* data, size_t size, Image* out, std::string* error) {
+bool DecodeRunLengthBmp(const uint8_t* data, size_t size, Image* out, std::string* error, size_t maxBytes) {
   *out = Image{};
   if (!IsRunLengthBmp(data, size)) return Fail(error, "not a run-length coded bitmap");
   const Header h = ReadHeader(data);
+  if (h.width > 0 && h.height > 0 && ImageSizeAcceptable(h.width, h.height) &&
+      !ImageSizeAcceptable(h.width, h.height, maxBytes))
+    return Fail(error, TooLarge(h.width, h.height, maxBytes));
   if (!ImageSizeAcceptable(h.width, h.height))
     return Fail(error, "run-length bitmap of " + std::to_string(h.width) + "x" + std::to_string(h.height) +
                            " is not a size we read (top-down runs are not allowed)");

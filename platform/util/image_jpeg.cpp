@@ -90,13 +90,14 @@ struct JpegCleanup {
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, Image* out, std::string* error) {
+bool DecodeJpeg(const uint8_t* data, size_t size, Image* out, std::string* error, size_t maxBytes) {
   JpegJob job{};
   JpegCleanup cleanup{&job};
   if (!ReadHeader(&job, data, size)) return DecodeFailed(out, error, std::string("JPEG: ") + job.message);
   const uint32_t width = job.info.output_width, height = job.info.output_height;
-  if (!ImageSizeAcceptable(int(std::min<uint32_t>(width, INT32_MAX)), int(std::min<uint32_t>(height, INT32_MAX))))
-    return DecodeFailed(out, error, TooLarge(width, height));
+  if (!ImageSizeAcceptable(int(std::min<uint32_t>(width, INT32_MAX)), int(std::min<uint32_t>(height, INT32_MAX)),
+                           maxBytes))
+    return DecodeFailed(out, error, TooLarge(width, height, maxBytes));
   // Every 8 x 8 block of the first component takes at least one bit: a file
   // too short for that would only decode to grey filling.
   if ((uint64_t(width) + 7) / 8 * ((uint64_t(height) + 7) / 8) > uint64_t(size) * 8)

@@ -85,15 +85,15 @@ std::string ClampPaletteIndices(const uint8_t* d, size_t n, std::vector<uint8_t>
 
 }  // namespace
 
-bool DecodeBmpOrTga(const uint8_t* data, size_t size, Image* out, std::string* error) {
+bool DecodeBmpOrTga(const uint8_t* data, size_t size, Image* out, std::string* error, size_t maxBytes) {
   if (size > size_t(INT_MAX)) return DecodeFailed(out, error, "image file too large");
-  if (IsRunLengthBmp(data, size)) return DecodeRunLengthBmp(data, size, out, error);
+  if (IsRunLengthBmp(data, size)) return DecodeRunLengthBmp(data, size, out, error, maxBytes);
   const int length = static_cast<int>(size);
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels))
     return DecodeFailed(out, error, "not a readable image: " + StbReason());
   if (IsBmp(data, size) && height < 0 && height != INT_MIN) height = -height;  // top row first
-  if (!ImageSizeAcceptable(width, height)) return DecodeFailed(out, error, TooLarge(width, height));
+  if (!ImageSizeAcceptable(width, height, maxBytes)) return DecodeFailed(out, error, TooLarge(width, height, maxBytes));
   // A run-length TGA packet gives at most 128 pixels a byte; a plain bitmap, 8.
   if (uint64_t(width) * uint64_t(height) > uint64_t(size) * 128)
     return DecodeFailed(out, error, TooShort(width, height, size));
@@ -105,7 +105,7 @@ bool DecodeBmpOrTga(const uint8_t* data, size_t size, Image* out, std::string* e
 
   std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
   if (!rgba) return DecodeFailed(out, error, "cannot decode image: " + StbReason());
-  if (!ImageSizeAcceptable(width, height))
+  if (!ImageSizeAcceptable(width, height, maxBytes))
     return DecodeFailed(out, error, "decoded image size disagrees with its header");
   Image image;
   image.width = width;

@@ -2,6 +2,8 @@
 // pixels to a mip chain once; each step charged before it is kept.
 #include "platform/util/texture_cache.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -77,19 +79,18 @@ void TextureCache::Decode(const std::string& path, CachedTexture* out) {
     case FileRead::kMissing: out->error = "texture file not found: " + Quoted(path); return;
     case FileRead::kRefused: out->error = Quoted(path) + ": " + why; return;
   }
-  // Charged once decoded: the decoders refuse any image beyond
-  // kMaxImageBytes before allocating it, so the budget is passed by one
-  // image at most, and only until it is dropped here.
-  if (!DecodeImage(bytes.data(), bytes.size(), &out->image, &why)) {
-    out->error = Quoted(path) + ": " + why;
-    return;
-  }
+  // The decoder refuses pixels beyond what is left before allocating them.
   const uint64_t kept = options_.keepBytes ? bytes.size() : 0;
-  if (!budget_.Take(uint64_t(out->image.pixels.size()) * 4 + kept)) {
-    out->image = Image{};
+  const uint64_t left = budget_.Limit() - budget_.Used();
+  if (kept > left) {
     out->error = OverBudget(path);
     return;
   }
+  if (!DecodeImage(bytes.data(), bytes.size(), &out->image, &why, size_t(std::min<uint64_t>(left - kept, SIZE_MAX)))) {
+    out->error = Quoted(path) + ": " + why;
+    return;
+  }
+  budget_.Take(uint64_t(out->image.pixels.size()) * 4 + kept);
   out->alpha = ClassifyAlpha(out->image);
   if (options_.keepBytes) out->bytes = std::move(bytes);
 }

@@ -12,8 +12,9 @@
 //
 // The budget holds the decoded pixels, the mip chains built from them and,
 // when the cache keeps them (Options::keepBytes, for writers that embed the
-// file as it is), the files' bytes. A texture past it is refused, with the
-// reason, and the model goes on without it.
+// file as it is), the files' bytes. Each decode is given what is left, so
+// pixels past it are refused before they are allocated; a texture refused
+// says why, and the model goes on without it.
 #pragma once
 
 #include <cstdint>

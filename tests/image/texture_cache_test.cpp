@@ -91,4 +91,20 @@ TEST(TextureCache, OneBudgetForTheWholeModel) {
   EXPECT_NE(why.find("limit of"), std::string::npos) << why;
 }
 
+// The decoder is given what is left, and refuses before allocating.
+TEST(TextureCache, ThePixelsLeftAreCheckedBeforeDecoding) {
+  ScratchDir dir;
+  WriteFile(dir / "a.png", EncodePngRgba(16, 16, Texels(256, 0)));
+  WriteFile(dir / "b.png", EncodePngRgba(16, 8, Texels(128, 0)));
+  TextureCache::Options options;
+  options.budgetBytes = 16 * 16 * 4 + 500;
+  TextureCache cache(dir.path().string(), options);
+  EXPECT_TRUE(cache.Find("a.png")->Usable());
+  const std::string error = cache.Find("b.png")->error;
+  EXPECT_NE(error.find("image of 16x8 needs 512 bytes of pixels, more than the 500 bytes left for it"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(cache.BytesUsed(), 16u * 16 * 4);
+}
+
 }  // namespace
