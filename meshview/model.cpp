@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/util/file_read.h"
 #include "platform/util/xfile/x_device_mesh.h"
@@ -30,18 +31,18 @@ void BoundingBox(const std::vector<uint8_t>& vertices, uint32_t count, uint32_t 
 }
 
 // Each texture file is decoded once, whatever the number of materials
-// naming it; each problem is said once.
+// naming it; each problem is said once (by entry: one per name or file, so
+// a model of many materials costs no search through the warnings).
 void ChooseMaterials(ViewModel* m) {
   m->textureCache = std::make_unique<TextureCache>(Directory(m->path));
+  std::unordered_set<const CachedTexture*> said;
   for (const XMaterial& x : m->scene.mesh.materials) {
     D3DMATERIAL8 material = x.material;
     material.Ambient = material.Diffuse;
     m->materials.push_back(material);
     std::shared_ptr<const CachedTexture> texture = m->textureCache->Find(x.texture);
     for (std::string& warning : m->textureCache->TakeWarnings()) m->warnings.push_back(std::move(warning));
-    if (texture && !texture->Usable() &&
-        std::find(m->warnings.begin(), m->warnings.end(), texture->error) == m->warnings.end())
-      m->warnings.push_back(texture->error);
+    if (texture && !texture->Usable() && said.insert(texture.get()).second) m->warnings.push_back(texture->error);
     m->textureFiles.push_back(texture && texture->Usable() ? texture->path : std::string());
     m->textures.push_back(std::move(texture));
   }
@@ -82,12 +83,13 @@ bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* /
   if (FAILED(CreateDeviceMesh(mesh, device, &out->mesh))) return false;
   if (out->textures.size() == model.materials.size()) return true;  // loaded for an earlier device
   out->textures.assign(model.materials.size(), nullptr);
+  std::unordered_set<const CachedTexture*> said;
   for (size_t i = 0; i < model.textures.size(); ++i) {
-    if (!model.textures[i] || !model.textures[i]->Usable()) continue;  // said when the model was loaded
+    const CachedTexture* file = model.textures[i].get();
+    if (!file || !file->Usable()) continue;  // said when the model was loaded
     std::string why;
     out->textures[i] = model.textureCache->Texture(model.scene.mesh.materials[i].texture, &why);
-    if (!out->textures[i] && std::find(warnings->begin(), warnings->end(), why) == warnings->end())
-      warnings->push_back(why);
+    if (!out->textures[i] && said.insert(file).second) warnings->push_back(why);
   }
   return true;
 }
