@@ -2,10 +2,10 @@
 // lines. A file that cannot be loaded gives one line saying why (and where
 // reading stopped) on standard error and exit status 1; bad usage exits 2.
 // Names from the file are printed escaped, so a file cannot forge lines.
-#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/device/d3d8.h"
 #include "platform/util/file_lookup.h"
@@ -94,7 +94,7 @@ int Fail(const char* path, const std::string& why) {
 // The file each texture name gives (file_lookup.h), as a line after its
 // material; a name found by another than itself is said once on stderr.
 void PrintTextureFile(const char* path, size_t material, const std::string& name, FileFinder* finder,
-                      std::vector<std::string>* said) {
+                      std::unordered_set<std::string>* said) {
   if (name.empty()) return;
   const std::string file = path;
   const size_t slash = file.find_last_of('/');
@@ -106,8 +106,7 @@ void PrintTextureFile(const char* path, size_t material, const std::string& name
     return;
   }
   std::printf("material %zu file: %s\n", material, Printable(how.shown).c_str());
-  if (how.exact || std::find(said->begin(), said->end(), name) != said->end()) return;
-  said->push_back(name);
+  if (how.exact || !said->insert(name).second) return;
   std::fprintf(stderr, "meshinfo: %s: warning: %s\n", Printable(path).c_str(),
                Printable(TextureFoundAs(name, how)).c_str());
 }
@@ -119,7 +118,7 @@ void PrintMesh(const char* path, const XMesh& mesh, const D3DXMesh& deviceMesh) 
               mesh.materials.size());
   PrintBoundingBox(mesh);
   FileFinder finder;
-  std::vector<std::string> said;
+  std::unordered_set<std::string> said;
   for (size_t i = 0; i < mesh.materials.size(); ++i) {
     const D3DCOLORVALUE& d = mesh.materials[i].material.Diffuse;
     std::printf("material %zu: diffuse=%g,%g,%g,%g texture=%s\n", i, d.r, d.g, d.b, d.a,
