@@ -37,10 +37,14 @@ KeyFrame LoadKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, const std::string& p
 
 // One pose per path, at times[i]: as LoadKeyFrame, but the mesh files are
 // read and parsed at the same time on the device's threads; the rest goes
-// in path order. `problems` gets one reason per pose.
+// in path order. `problems` gets one reason per pose. Textures are looked
+// up from `texturePrefix` (texture_cache.h), each file decoded once for all
+// poses, and loaded only for the poses the blend can use: the first, and
+// those complete with its vertex count. `warnings` (when given) receives
+// each texture found by another name than the file gives, once.
 std::vector<KeyFrame> LoadKeyFrames(D3DX8* d3dx, Direct3DDevice8* device, const std::vector<std::string>& paths,
                                     const std::string& texturePrefix, const std::vector<int32_t>& times,
-                                    std::vector<std::string>* problems);
+                                    std::vector<std::string>* problems, std::vector<std::string>* warnings = nullptr);
 
 // The record with a mesh of its own (D3DXMesh::Clone), for blending into:
 // arrays copied, textures shared. Empty, with the reason, when the mesh

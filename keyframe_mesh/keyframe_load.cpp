@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/util/texture_cache.h"
+
 namespace {
 
 // The reader's reasons start with the file's path; the caller's warning
@@ -17,9 +19,10 @@ std::string Hex(DWORD value) {
   return text;
 }
 
-// What follows the mesh: materials, textures and the snapshot.
-KeyFrame CompleteKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, D3DX8::MeshFile& file, const std::string& path,
-                          const std::string& texturePrefix, int32_t time, std::string* problem) {
+// What follows the mesh: materials and the snapshot. Textures come after,
+// for the poses that will be used (LoadTextures).
+KeyFrame CompleteKeyFrame(D3DX8* d3dx, D3DX8::MeshFile& file, const std::string& path, int32_t time,
+                          std::vector<std::string>* textureNames, std::string* problem) {
   KeyFrame frame;
   problem->clear();
   if (FAILED(file.result)) {
@@ -42,16 +45,7 @@ KeyFrame CompleteKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, D3DX8::MeshFile&
       return frame;
     }
     frame.Materials[i].Ambient = frame.Materials[i].Diffuse;
-    const std::string name = d3dx->BufferGetTextureName(materials.get(), i);
-    if (name.empty()) continue;
-    const std::string texturePath = texturePrefix + name;
-    if (FAILED(d3dx->CreateTextureFromFileEx(device, texturePath.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0,
-                                             nullptr, nullptr, &frame.Textures[i]))) {
-      *problem = "texture of material " + std::to_string(i) + ": " +
-                 (d3dx->LastError().empty() ? texturePath + " cannot be loaded" : d3dx->LastError());
-      return frame;
-    }
+    textureNames->push_back(d3dx->BufferGetTextureName(materials.get(), i));
   }
   // The snapshot is read as MeshVertex records: a mesh of any other layout
   // would be misread, so it gets no snapshot.
@@ -72,17 +66,45 @@ KeyFrame CompleteKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, D3DX8::MeshFile&
   return frame;
 }
 
+// A texture that cannot be loaded leaves the pose without its snapshot.
+void LoadTextures(TextureCache* cache, const std::vector<std::string>& names, KeyFrame* frame, std::string* problem) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].empty()) continue;
+    std::string why;
+    frame->Textures[i] = cache->Texture(names[i], &why);
+    if (frame->Textures[i]) continue;
+    if (problem->empty()) *problem = "texture of material " + std::to_string(i) + ": " + why;
+    frame->Vertices.clear();
+    frame->Time = 0;
+    return;
+  }
+}
+
 }  // namespace
 
+// Every pose shares one texture cache, so a file named by all of them is
+// decoded once. The first pose is the working mesh, drawn whatever else it
+// lacks; any other pose gets textures only when the blend can use it: its
+// record is complete and its vertex count is the first pose's.
 std::vector<KeyFrame> LoadKeyFrames(D3DX8* d3dx, Direct3DDevice8* device, const std::vector<std::string>& paths,
                                     const std::string& texturePrefix, const std::vector<int32_t>& times,
-                                    std::vector<std::string>* problems) {
+                                    std::vector<std::string>* problems, std::vector<std::string>* warnings) {
   std::vector<D3DX8::MeshFile> files;
   d3dx->LoadMeshesFromX(paths, D3DXMESH_MANAGED, device, &files);
   std::vector<KeyFrame> frames(paths.size());
+  std::vector<std::vector<std::string>> textureNames(paths.size());
   problems->assign(paths.size(), std::string());
   for (size_t i = 0; i < paths.size(); ++i)
-    frames[i] = CompleteKeyFrame(d3dx, device, files[i], paths[i], texturePrefix, times[i], &(*problems)[i]);
+    frames[i] = CompleteKeyFrame(d3dx, files[i], paths[i], times[i], &textureNames[i], &(*problems)[i]);
+  TextureCache cache(texturePrefix);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const bool working = i == 0 && frames[0].Mesh;
+    const bool blended = frames[i].Mesh && (*problems)[i].empty() && frames[0].Mesh &&
+                         frames[i].Mesh->GetNumVertices() == frames[0].Mesh->GetNumVertices();
+    if (working || blended) LoadTextures(&cache, textureNames[i], &frames[i], &(*problems)[i]);
+  }
+  if (warnings)
+    for (std::string& warning : cache.TakeWarnings()) warnings->push_back(std::move(warning));
   return frames;
 }
 

@@ -76,10 +76,11 @@ void KeyframeMesh::StartAnimation() {
                                           prefix + "frame3.x"};
   const std::vector<int32_t> times = {0, RoundToInt(1.0 / 3.0 * AnimationLength),
                                       RoundToInt(2.0 / 3.0 * AnimationLength), AnimationLength};
-  std::vector<std::string> problems;
-  KeyFrames = LoadKeyFrames(D3DXObject.get(), Device.get(), files, prefix, times, &problems);
+  std::vector<std::string> problems, warnings;
+  KeyFrames = LoadKeyFrames(D3DXObject.get(), Device.get(), files, prefix, times, &problems, &warnings);
   for (size_t i = 0; i < files.size(); ++i)
     if (!problems[i].empty()) Warn(files[i], problems[i]);
+  for (const std::string& warning : warnings) Warn(dir, warning);
   // The working mesh starts as the first pose: a copy, not a second load.
   std::string problem;
   WorkingFrame = WorkingCopy(KeyFrames[0], &problem);

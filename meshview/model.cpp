@@ -4,8 +4,8 @@
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
-#include "platform/util/file_lookup.h"
 #include "platform/util/file_read.h"
 #include "platform/util/xfile/x_device_mesh.h"
 
@@ -30,18 +30,21 @@ void BoundingBox(const std::vector<uint8_t>& vertices, uint32_t count, uint32_t 
     for (int k = 0; k < 6; ++k) box[k] = 0;
 }
 
+// Each texture file is decoded once, whatever the number of materials
+// naming it; each problem is said once (by entry: one per name or file, so
+// a model of many materials costs no search through the warnings).
 void ChooseMaterials(ViewModel* m) {
-  const std::string dir = Directory(m->path);
+  m->textureCache = std::make_unique<TextureCache>(Directory(m->path));
+  std::unordered_set<const CachedTexture*> said;
   for (const XMaterial& x : m->scene.mesh.materials) {
     D3DMATERIAL8 material = x.material;
     material.Ambient = material.Diffuse;
     m->materials.push_back(material);
-    std::string found;
-    const std::string warning = "texture '" + x.texture + "' not found";
-    if (!x.texture.empty() && !FindTextureFile(dir, x.texture, &found) &&
-        std::find(m->warnings.begin(), m->warnings.end(), warning) == m->warnings.end())
-      m->warnings.push_back(warning);
-    m->textureFiles.push_back(found);
+    std::shared_ptr<const CachedTexture> texture = m->textureCache->Find(x.texture);
+    for (std::string& warning : m->textureCache->TakeWarnings()) m->warnings.push_back(std::move(warning));
+    if (texture && !texture->Usable() && said.insert(texture.get()).second) m->warnings.push_back(texture->error);
+    m->textureFiles.push_back(texture && texture->Usable() ? texture->path : std::string());
+    m->textures.push_back(std::move(texture));
   }
 }
 
@@ -73,20 +76,20 @@ bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason)
   return true;
 }
 
-bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d3dx, DeviceModel* out,
+bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* /*d3dx*/, DeviceModel* out,
                        std::vector<std::string>* warnings) {
   XMesh mesh = model.scene.mesh;
   mesh.vertices = model.bindVertices;
   if (FAILED(CreateDeviceMesh(mesh, device, &out->mesh))) return false;
   if (out->textures.size() == model.materials.size()) return true;  // loaded for an earlier device
   out->textures.assign(model.materials.size(), nullptr);
-  for (size_t i = 0; i < model.textureFiles.size(); ++i) {
-    const std::string& file = model.textureFiles[i];
-    if (file.empty()) continue;
-    if (FAILED(d3dx->CreateTextureFromFileEx(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0,
-                                             nullptr, nullptr, &out->textures[i])))
-      warnings->push_back(d3dx->LastError().empty() ? file + " cannot be loaded" : d3dx->LastError());
+  std::unordered_set<const CachedTexture*> said;
+  for (size_t i = 0; i < model.textures.size(); ++i) {
+    const CachedTexture* file = model.textures[i].get();
+    if (!file || !file->Usable()) continue;  // said when the model was loaded
+    std::string why;
+    out->textures[i] = model.textureCache->Texture(model.scene.mesh.materials[i].texture, &why);
+    if (!out->textures[i] && said.insert(file).second) warnings->push_back(why);
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include "meshview/pose.h"
 #include "meshview/skin.h"
 #include "platform/util/d3dx8.h"
+#include "platform/util/texture_cache.h"
 #include "platform/util/xfile/x_scene_view.h"
 
 struct ViewModel {
@@ -27,8 +28,12 @@ struct ViewModel {
   std::vector<uint8_t> bindVertices;  // the merged mesh's layout
   float box[6] = {0, 0, 0, 0, 0, 0};  // of the bind pose: min x, y, z, max x, y, z
   std::vector<D3DMATERIAL8> materials;
-  std::vector<std::string> textureFiles;  // found on disk; empty when none or not found
-  std::vector<std::string> warnings;      // the reader's, and textures not found
+  std::vector<std::string> textureFiles;  // found on disk; empty when none or not usable
+  // Per material: its texture file decoded (shared by the materials naming
+  // it), or why it cannot be used; null for none.
+  std::vector<std::shared_ptr<const CachedTexture>> textures;
+  std::unique_ptr<TextureCache> textureCache;  // builds the textures the devices draw with
+  std::vector<std::string> warnings;           // the reader's, and the textures' problems
 
   bool HasNormals() const { return (scene.mesh.fvf & D3DFVF_NORMAL) != 0; }
   // The set a command line names: its index or its name; -1 when none matches.
@@ -42,9 +47,10 @@ struct DeviceModel {
   std::vector<Ref<Direct3DTexture8>> textures;  // per material; null draws untextured
 };
 
-// Textures that cannot be read are reported in `warnings` and left out.
-// Textures hold no device: those `out` already has are kept (a new device
-// for a resized window only needs a new mesh).
+// Textures that cannot be read were reported when the model was loaded, and
+// are left out. Textures hold no device: those `out` already has are kept (a
+// new device for a resized window only needs a new mesh), and materials
+// naming one file share one texture.
 bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d3dx, DeviceModel* out,
                        std::vector<std::string>* warnings);
 

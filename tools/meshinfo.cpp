@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/device/d3d8.h"
+#include "platform/util/file_lookup.h"
 #include "platform/util/file_read.h"
 #include "platform/util/memory_budget.h"
 #include "platform/util/printable.h"
@@ -23,8 +25,9 @@ void PrintHelp() {
   PrintUsage(stdout);
   std::printf(
       "\nTells whether a .x mesh file will load and how: format, vertex and triangle\n"
-      "counts, vertex format, bounding box, materials and subsets, one key: value\n"
-      "per line. Names from the file are printed with control bytes as \\xNN and\n"
+      "counts, vertex format, bounding box, materials (and the texture file each\n"
+      "will use, looked up as the viewer does) and subsets, one key: value per\n"
+      "line. Names from the file are printed with control bytes as \\xNN and\n"
       "newlines as \\n.\n\n"
       "Limits: only regular files are read, of at most %zu MiB. Everything the\n"
       "reader builds from a file is charged against a memory budget of %llu times\n"
@@ -98,23 +101,46 @@ int Fail(const char* path, const std::string& why) {
   return 1;
 }
 
-void PrintMesh(const XMesh& mesh, const D3DXMesh& deviceMesh) {
+// The file each texture name gives (file_lookup.h), as a line after its
+// material; a name found by another than itself is said once on stderr.
+void PrintTextureFile(const char* path, size_t material, const std::string& name, FileFinder* finder,
+                      std::unordered_set<std::string>* said) {
+  if (name.empty()) return;
+  const std::string file = path;
+  const size_t slash = file.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+  std::string found;
+  TextureLookup how;
+  if (!finder->FindTextureFile(directory, name, &found, &how)) {
+    std::printf("material %zu file: not found\n", material);
+    return;
+  }
+  std::printf("material %zu file: %s\n", material, Printable(how.shown).c_str());
+  if (how.exact || !said->insert(name).second) return;
+  std::fprintf(stderr, "meshinfo: %s: warning: %s\n", Printable(path).c_str(),
+               Printable(TextureFoundAs(name, how)).c_str());
+}
+
+void PrintMesh(const char* path, const XMesh& mesh, const D3DXMesh& deviceMesh) {
   std::printf("format: %s\nfloat_bits: %d\n", XFormatName(mesh.format), mesh.floatBits);
   std::printf("vertices: %u\ntriangles: %u\n", deviceMesh.GetNumVertices(), deviceMesh.GetNumFaces());
   std::printf("fvf: 0x%X\nsubsets: %zu\nmaterials: %zu\n", unsigned(mesh.fvf), deviceMesh.Subsets().size(),
               mesh.materials.size());
   PrintBoundingBox(mesh);
+  FileFinder finder;
+  std::unordered_set<std::string> said;
   for (size_t i = 0; i < mesh.materials.size(); ++i) {
     const D3DCOLORVALUE& d = mesh.materials[i].material.Diffuse;
     std::printf("material %zu: diffuse=%g,%g,%g,%g texture=%s\n", i, d.r, d.g, d.b, d.a,
                 Printable(mesh.materials[i].texture).c_str());
+    PrintTextureFile(path, i, mesh.materials[i].texture, &finder, &said);
   }
   for (const D3DXMesh::Subset& s : deviceMesh.Subsets())
     std::printf("subset %u: triangles=%u\n", s.attribId, s.faceCount);
 }
 
-void PrintReport(const XScene& scene, const D3DXMesh& deviceMesh) {
-  PrintMesh(scene.mesh, deviceMesh);
+void PrintReport(const char* path, const XScene& scene, const D3DXMesh& deviceMesh) {
+  PrintMesh(path, scene.mesh, deviceMesh);
   PrintAnimation(scene);
 }
 
@@ -138,6 +164,6 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return Fail(path, "out of memory putting the mesh into device buffers");
   }
-  PrintReport(scene, *deviceMesh);
+  PrintReport(path, scene, *deviceMesh);
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/util/image_codecs.h"
+
 namespace {
 
 constexpr size_t kFileHeader = 14, kInfoHeader = 40;
@@ -90,15 +92,23 @@ bool IsRunLengthBmp(const uint8_t* data, size_t size) {
   return U32(data + 14) >= kInfoHeader && ((compression == kRle8 && bits == 8) || (compression == kRle4 && bits == 4));
 }
 
-bool DecodeRunLengthBmp(const uint8_t* data, size_t size, Image* out, std::string* error) {
+bool DecodeRunLengthBmp(const uint8_t* data, size_t size, Image* out, std::string* error, size_t maxBytes) {
   *out = Image{};
   if (!IsRunLengthBmp(data, size)) return Fail(error, "not a run-length coded bitmap");
   const Header h = ReadHeader(data);
+  if (h.width > 0 && h.height > 0 && ImageSizeAcceptable(h.width, h.height) &&
+      !ImageSizeAcceptable(h.width, h.height, maxBytes))
+    return Fail(error, TooLarge(h.width, h.height, maxBytes));
   if (!ImageSizeAcceptable(h.width, h.height))
     return Fail(error, "run-length bitmap of " + std::to_string(h.width) + "x" + std::to_string(h.height) +
                            " is not a size we read (top-down runs are not allowed)");
   if (h.pixelOffset >= size || h.headerSize > size - kFileHeader)
     return Fail(error, "run-length bitmap header points past the end of the file");
+
+  // A run of two bytes gives at most 255 pixels: runs too few for the
+  // announced size would leave the picture to palette entry 0.
+  if (uint64_t(h.width) * uint64_t(h.height) > uint64_t(size - h.pixelOffset) / 2 * 255)
+    return Fail(error, TooShort(h.width, h.height, size));
 
   const size_t maxEntries = size_t(1) << h.bitsPerPixel;
   const size_t entries = h.paletteEntries == 0 ? maxEntries : std::min<size_t>(h.paletteEntries, maxEntries);

@@ -13,4 +13,5 @@
 #include "platform/util/image.h"
 
 bool IsRunLengthBmp(const uint8_t* data, size_t size);
-bool DecodeRunLengthBmp(const uint8_t* data, size_t size, Image* out, std::string* error);
+bool DecodeRunLengthBmp(const uint8_t* data, size_t size, Image* out, std::string* error,
+                        size_t maxBytes = kMaxImageBytes);

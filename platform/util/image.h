@@ -24,7 +24,10 @@ struct Image {
 constexpr int kMaxImageSide = 16384;
 constexpr size_t kMaxImageBytes = size_t(256) << 20;  // of decoded A8R8G8B8 pixels
 
-// Within both limits above.
-bool ImageSizeAcceptable(int width, int height);
+// Within both limits above, and within `maxBytes` of pixels.
+bool ImageSizeAcceptable(int width, int height, size_t maxBytes = kMaxImageBytes);
 
-bool DecodeImage(const uint8_t* data, size_t size, Image* out, std::string* error);
+// `maxBytes` lowers the pixel limit for a caller with less room (a model's
+// texture budget, texture_cache.h); it is checked as the other limits are,
+// before the pixels are allocated.
+bool DecodeImage(const uint8_t* data, size_t size, Image* out, std::string* error, size_t maxBytes = kMaxImageBytes);

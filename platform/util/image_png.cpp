@@ -86,14 +86,15 @@ uint32_t StoredBits(uint8_t colourType, uint8_t depth) {
 // The header chunk comes first: its size is checked before libpng reads on,
 // against our limits and against what the file could hold (deflate packs at
 // most 1032 bytes into one).
-bool HeaderSizeAcceptable(const uint8_t* data, size_t size, std::string* why) {
+bool HeaderSizeAcceptable(const uint8_t* data, size_t size, size_t maxBytes, std::string* why) {
   if (size < 26 || std::memcmp(data + 12, "IHDR", 4) != 0) return true;  // libpng says what is wrong
   const auto u32 = [&](size_t at) {
     return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
   };
   const uint32_t width = u32(16), height = u32(20);
-  if (!ImageSizeAcceptable(int(std::min<uint32_t>(width, INT32_MAX)), int(std::min<uint32_t>(height, INT32_MAX)))) {
-    *why = TooLarge(width, height);
+  if (!ImageSizeAcceptable(int(std::min<uint32_t>(width, INT32_MAX)), int(std::min<uint32_t>(height, INT32_MAX)),
+                           maxBytes)) {
+    *why = TooLarge(width, height, maxBytes);
     return false;
   }
   const uint64_t rowBytes = (uint64_t(width) * StoredBits(data[25], data[24]) + 7) / 8 + 1;
@@ -106,17 +107,18 @@ bool HeaderSizeAcceptable(const uint8_t* data, size_t size, std::string* why) {
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error) {
+bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* error, size_t maxBytes) {
   std::string why;
-  if (!HeaderSizeAcceptable(data, size, &why)) return DecodeFailed(out, error, why);
+  if (!HeaderSizeAcceptable(data, size, maxBytes, &why)) return DecodeFailed(out, error, why);
   PngJob job{};
   job.data = data;
   job.size = size;
   PngCleanup cleanup{&job};
   uint32_t width = 0, height = 0;
   if (!ReadHeader(&job, &width, &height)) return DecodeFailed(out, error, std::string("PNG: ") + job.message);
-  if (!ImageSizeAcceptable(int(std::min<uint32_t>(width, INT32_MAX)), int(std::min<uint32_t>(height, INT32_MAX))))
-    return DecodeFailed(out, error, TooLarge(width, height));
+  if (!ImageSizeAcceptable(int(std::min<uint32_t>(width, INT32_MAX)), int(std::min<uint32_t>(height, INT32_MAX)),
+                           maxBytes))
+    return DecodeFailed(out, error, TooLarge(width, height, maxBytes));
   Image image;
   image.width = int(width);
   image.height = int(height);

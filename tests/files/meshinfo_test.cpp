@@ -89,4 +89,38 @@ TEST(Meshinfo, CompressedBombIsRefusedWithinItsBudget) {
   EXPECT_NE(r.err.find("the file needs more memory than its limit of"), std::string::npos) << r.err;
 }
 
+// Texture names from the author's machine: each material line is followed by
+// the file it will use; a name found by anything but itself is said once.
+TEST(Meshinfo, ShowsTheTextureFileEachMaterialWillUse) {
+  ScratchDir dir;
+  WriteFile(dir / "model/ZOMBIE.JPG", {1});
+  WriteFile(dir / "model/textures/wall.bmp", {2});
+  WriteFile(dir / "model/skin.png", {3});
+  WriteFile(dir / "textures/wall.bmp", {4});  // outside the model's folder: never used
+  std::string file =
+      "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;\nMeshMaterialList { 5; 1; 0;;\n";
+  for (const char* name : {"C_/models/zombie/Zombie.jpg", "..\\\\textures\\\\Wall.BMP", "missing.png",
+                           "C_/models/zombie/Zombie.jpg", "skin.png"})
+    file += "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + std::string(name) + "\"; } }\n";
+  file += "} }\n";
+  WriteFile(dir / "model/m.x", Bytes(file.begin(), file.end()));
+  const RunResult r = RunProgram({MESHINFO, dir / "model/m.x"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("material 0: diffuse=1,1,1,1 texture=C_/models/zombie/Zombie.jpg\n"
+                       "material 0 file: ZOMBIE.JPG\n"
+                       "material 1: diffuse=1,1,1,1 texture=..\\textures\\Wall.BMP\n"
+                       "material 1 file: textures/wall.bmp\n"
+                       "material 2: diffuse=1,1,1,1 texture=missing.png\n"
+                       "material 2 file: not found\n"
+                       "material 3: diffuse=1,1,1,1 texture=C_/models/zombie/Zombie.jpg\n"
+                       "material 3 file: ZOMBIE.JPG\n"
+                       "material 4: diffuse=1,1,1,1 texture=skin.png\n"
+                       "material 4 file: skin.png\n"),
+            std::string::npos)
+      << r.out;
+  const std::string prefix = "meshinfo: " + (dir / "model/m.x") + ": warning: ";
+  EXPECT_EQ(r.err, prefix + "texture 'C_/models/zombie/Zombie.jpg' found as 'ZOMBIE.JPG'\n" + prefix +
+                       "texture '..\\textures\\Wall.BMP' found as 'textures/wall.bmp'\n");
+}
+
 }  // namespace

@@ -34,22 +34,24 @@ bool HasLine(const std::string& text, const std::string& part) {
 
 TEST(KeyframeMesh, PosesThatCannotBeReadAreReportedAndTheRunGoesOn) {
   ScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "frame0.x").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "frame3.x").c_str(), 0600), 0);
   fs::create_directory(dir / "frame1.x");
   std::string plain = "xof 0303txt 0032\nMesh E { 0;; 0;; }\nFrame {";
   for (int i = 0; i < 2000000; ++i) plain += " {E}";
   const std::string bomb = CompressX(plain + " }\n", 60000);
   WriteFile(dir / "frame2.x", Bytes(bomb.begin(), bomb.end()));
+  // The first pose is the working mesh: its textures are looked up whatever the other poses hold.
   const std::string forged =
       "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;\n"
+      "MeshNormals { 1; 0;0;1;; 1; 3; 0,0,0;; }\nMeshTextureCoords { 3; 0;0;, 1;0;, 0;1;; }\n"
       "MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n"
       "TextureFilename { \"no\nsuch\x1b[31m.bmp\"; } } } }\n";
-  WriteFile(dir / "frame3.x", Bytes(forged.begin(), forged.end()));
+  WriteFile(dir / "frame0.x", Bytes(forged.begin(), forged.end()));
 
   const RunResult r =
       RunProgram({KEYFRAME_MESH, "--headless", "--frames", "2", "--step", "50", "--data", dir.path().string()});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(HasLine(r.err, "frame0.x: not a regular file")) << r.err;
+  EXPECT_TRUE(HasLine(r.err, "frame3.x: not a regular file")) << r.err;
   EXPECT_TRUE(HasLine(r.err, "frame1.x: is a directory")) << r.err;
   EXPECT_TRUE(HasLine(r.err, "the file needs more memory than its limit of")) << r.err;
   EXPECT_TRUE(HasLine(r.err, "no\\nsuch\\x1B[31m.bmp")) << r.err;

@@ -72,7 +72,8 @@ TEST(MeshviewGolden, TexturedSpecularModel) {
   ViewModel model;
   std::string reason;
   ASSERT_TRUE(LoadViewModel(file.string(), &model, &reason)) << reason;
-  ASSERT_TRUE(model.warnings.empty()) << model.warnings[0];  // its texture is found
+  // Its texture is found, in another case than the file names it.
+  ASSERT_EQ(model.warnings, std::vector<std::string>{"texture 'NINJA.BMP' found as 'ninja.bmp'"});
   host::WindowConfig config;
   config.headless = true;
   config.width = kWidth;

@@ -70,7 +70,7 @@ TEST(FindTextureFile, AbsoluteNamesFromElsewhereFallBackToTheFileBesideTheModel)
       {"drive path with slashes", "D:/art/TEX.JPG", dir / "model/Tex.jpg"},
       {"absolute path that does not exist", "/home/author/tex.jpg", dir / "model/Tex.jpg"},
       {"absolute path that exists", dir / "elsewhere/real.png", dir / "elsewhere/real.png"},
-      {"relative names keep their directory", "other\\tex.jpg", ""},
+      {"a relative directory that is not there", "other\\tex.jpg", dir / "model/Tex.jpg"},
       {"absolute, nothing beside the model", "C:\\models\\none.jpg", ""},
       {"ends in a separator", "C:\\models\\", ""},
       {"empty", "", ""},
@@ -82,6 +82,66 @@ TEST(FindTextureFile, AbsoluteNamesFromElsewhereFallBackToTheFileBesideTheModel)
       EXPECT_EQ(found, c.expected) << c.name;
     }
   }
+}
+
+// The steps in order, each case-insensitive; how each was found, and what the
+// warning says when it was not by the name as given.
+TEST(FindTextureFile, NamesFromAnotherMachineFindTheFileOnDisk) {
+  ScratchDir dir;
+  WriteFile(dir / "model/ZOMBIE.JPG", {1});
+  WriteFile(dir / "model/maps/Skin.bmp", {2});
+  WriteFile(dir / "model/Textures/wall.bmp", {3});
+  WriteFile(dir / "model/textures/both.png", {4});
+  WriteFile(dir / "model/both.png", {5});
+  WriteFile(dir / "Wall.BMP", {6});  // outside the model's folder
+  WriteFile(dir / "textures/outside.bmp", {7});
+  const std::string model = dir / "model";
+  const struct {
+    const char* texture;
+    const char* shown;  // "" when not found
+    bool exact;
+  } cases[] = {
+      {"maps\\Skin.bmp", "maps/Skin.bmp", true},
+      {"MAPS/skin.BMP", "maps/Skin.bmp", false},
+      {"C_/models/zombie/Zombie.jpg", "ZOMBIE.JPG", false},
+      {"zombie.jpg", "ZOMBIE.JPG", false},
+      {"C:\\models\\zombie.jpg", "ZOMBIE.JPG", false},
+      {"..\\textures\\Wall.BMP", "Textures/wall.bmp", false},
+      {"../Wall.BMP", "Textures/wall.bmp", false},  // never the one outside
+      {"../textures/outside.bmp", "", false},
+      {"maps/../both.png", "maps/../both.png", true},
+      {"art/both.png", "both.png", false},  // beside the model before textures/
+      {"WALL.bmp", "Textures/wall.bmp", false},
+      {"..", "", false},
+  };
+  for (const auto& c : cases) {
+    std::string found;
+    TextureLookup how;
+    const bool ok = FindTextureFile(model, c.texture, &found, &how);
+    EXPECT_EQ(ok, *c.shown != '\0') << c.texture;
+    if (!ok) continue;
+    EXPECT_EQ(how.shown, c.shown) << c.texture;
+    EXPECT_EQ(how.exact, c.exact) << c.texture;
+    EXPECT_TRUE(std::filesystem::equivalent(found, dir / ("model/" + std::string(c.shown)))) << c.texture;
+  }
+  TextureLookup how;
+  std::string found;
+  ASSERT_TRUE(FindTextureFile(model, "C_/models/zombie/Zombie.jpg", &found, &how));
+  EXPECT_EQ(TextureFoundAs("C_/models/zombie/Zombie.jpg", how),
+            "texture 'C_/models/zombie/Zombie.jpg' found as 'ZOMBIE.JPG'");
+}
+
+// One finder lists a folder once: a name added after the first miss stays
+// unseen by it, and is found by a fresh one.
+TEST(FileFinder, ListsEachFolderOnce) {
+  ScratchDir dir;
+  WriteFile(dir / "a.bmp", {1});
+  FileFinder finder;
+  std::string found;
+  EXPECT_FALSE(finder.FindTextureFile(dir.path().string(), "B.bmp", &found));
+  WriteFile(dir / "b.bmp", {2});
+  EXPECT_FALSE(finder.FindTextureFile(dir.path().string(), "B.bmp", &found));
+  EXPECT_TRUE(FileFinder().FindTextureFile(dir.path().string(), "B.bmp", &found));
 }
 
 }  // namespace

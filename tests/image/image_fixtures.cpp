@@ -111,6 +111,42 @@ Bytes EncodePngRgba(int width, int height, const std::vector<uint32_t>& pixels) 
 
 Bytes PngHeaderOnly(uint32_t width, uint32_t height) { return PngStart(width, height); }
 
+Bytes PaletteBmp(int width, int height, int bits, const std::vector<uint32_t>& palette,
+                 const std::vector<uint8_t>& indices) {
+  const int rowBytes = (width * bits + 31) / 32 * 4;
+  const uint32_t pixelOffset = uint32_t(54 + 4 * palette.size());
+  Bytes b = {'B', 'M'};
+  Put32(&b, pixelOffset + uint32_t(rowBytes * height));
+  Put32(&b, 0);
+  Put32(&b, pixelOffset);
+  Put32(&b, 40);
+  Put32(&b, uint32_t(width));
+  Put32(&b, uint32_t(height));
+  Put16(&b, 1);
+  Put16(&b, uint32_t(bits));
+  for (int i = 0; i < 6; ++i) Put32(&b, 0);
+  for (uint32_t entry : palette) Put32(&b, entry & 0xFFFFFF);
+  for (int row = 0; row < height; ++row) {
+    const size_t start = b.size();
+    b.resize(start + size_t(rowBytes), 0);
+    const int y = height - 1 - row;
+    for (int x = 0; x < width; ++x) {
+      const int bit = x * bits;
+      b[start + size_t(bit / 8)] |= uint8_t(indices[size_t(y) * width + x] << (8 - bits - bit % 8));
+    }
+  }
+  return b;
+}
+
+Bytes WithEmptyScans(const Bytes& progressiveJpeg, int count) {
+  Bytes out(progressiveJpeg.begin(), progressiveJpeg.end() - 2);    // up to the end marker
+  const uint8_t scan[] = {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 1, 63, 0};  // component 1, tables 0, AC 1..63
+  for (int i = 0; i < count; ++i) out.insert(out.end(), scan, scan + sizeof scan);
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  return out;
+}
+
 Bytes EncodeTga32(int width, int height, const std::vector<uint32_t>& pixels, bool topFirst) {
   Bytes b(12, 0);  // no id, no colour map, origin 0
   b[2] = 2;        // uncompressed true colour

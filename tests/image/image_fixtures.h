@@ -18,6 +18,13 @@ enum class JpegKind { kBaseline, kProgressive, kGrey };
 Bytes EncodeJpeg(int width, int height, const std::vector<uint32_t>& pixels, JpegKind kind);
 // A run-length coded bitmap (bits 8 or 4) with the given palette and runs.
 Bytes RunLengthBmp(int width, int height, int bits, const std::vector<uint32_t>& palette, const Bytes& runs);
+// An uncompressed bitmap of palette indices (bits 1, 4 or 8), one index per
+// pixel, rows top first; the palette holds exactly the entries given.
+Bytes PaletteBmp(int width, int height, int bits, const std::vector<uint32_t>& palette,
+                 const std::vector<uint8_t>& indices);
+// A JPEG with `count` more scans before its end, each empty (a repeat of the
+// first component's AC scan with no data), as a hostile file holds them.
+Bytes WithEmptyScans(const Bytes& progressiveJpeg, int count);
 // A PNG signature and header chunk claiming the size, with no pixel data.
 Bytes PngHeaderOnly(uint32_t width, uint32_t height);
 

@@ -150,4 +150,29 @@ TEST_F(LoadKeyFrameTest, WorkingCopyHasAMeshOfItsOwn) {
   EXPECT_FALSE(WorkingCopy(KeyFrame{}, &problem).Mesh);
 }
 
+// All poses share one decode of each texture file, whatever case names it;
+// a pose the blend cannot use (another vertex count) loads no texture, so a
+// texture it names cannot fail it or cost anything.
+TEST_F(LoadKeyFrameTest, PosesShareTexturesAndPosesLeftOutLoadNone) {
+  fixtures::WriteFile(dir_ / "maps" / "tiny.bmp", fixtures::TinyBmp());
+  fixtures::WriteFile(dir_ / "pose0.x", fixtures::QuadMesh("maps/tiny.bmp"));
+  fixtures::WriteFile(dir_ / "pose1.x", fixtures::QuadMesh("MAPS\\\\Tiny.BMP", 1));
+  fixtures::WriteFile(dir_ / "pose2.x",
+                      "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                      "MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; }\nMeshTextureCoords { 3; 0;0;, 1;0;, 0;1;; }\n"
+                      "MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n"
+                      "TextureFilename { \"maps/missing.bmp\"; } } } }\n");
+  std::vector<std::string> paths, problems, warnings;
+  for (int i = 0; i < 3; ++i) paths.push_back(prefix_ + "pose" + std::to_string(i) + ".x");
+  const std::vector<KeyFrame> frames =
+      LoadKeyFrames(d3dx_.get(), device_.get(), paths, prefix_, {0, 100, 200}, &problems, &warnings);
+  EXPECT_EQ(problems, (std::vector<std::string>{"", "", ""}));
+  ASSERT_TRUE(frames[0].Textures[0]);
+  EXPECT_EQ(frames[1].Textures[0].get(), frames[0].Textures[0].get());
+  EXPECT_EQ(warnings, std::vector<std::string>{"texture 'MAPS\\Tiny.BMP' found as 'maps/tiny.bmp'"});
+  ASSERT_TRUE(frames[2].Mesh);
+  EXPECT_EQ(frames[2].Vertices.size(), 3u);
+  EXPECT_FALSE(frames[2].Textures[0]);
+}
+
 }  // namespace
