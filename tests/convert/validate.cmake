@@ -1,9 +1,9 @@
 # The glTF validator on the conversion of every .x file that loads (the
 # corpus's rows with loads 1, the keyframe model's poses, the 200,000-vertex
-# pose), as .glb and, for the poses, as .gltf too. Prints each file's
-# warnings; fails on any error. Without node or the validator (scripts/setup.sh
+# pose, the fuzzers' .x seeds), as .glb and, for the poses, as .gltf too.
+# Prints each file's warnings; fails on any error. Without node or the validator (scripts/setup.sh
 # installs both) it skips, outside CI.
-#   cmake -DMESHCONVERT=... -DNODE=... -DVALIDATOR=dir -DCORPUS=dir -DPOSES=dir -DPOSE_200K=dir -DWORK=dir -P validate.cmake
+#   cmake -DMESHCONVERT=... -DNODE=... -DVALIDATOR=dir -DCORPUS=dir -DPOSES=dir -DPOSE_200K=dir -DSEEDS=dir -DWORK=dir -P validate.cmake
 cmake_policy(SET CMP0007 NEW)
 set(validator_js ${VALIDATOR}/validate.mjs)
 if(NOT NODE OR NOT EXISTS ${VALIDATOR}/node_modules/gltf-validator/package.json)
@@ -52,6 +52,13 @@ foreach(i 0 1 2 3)
 endforeach()
 run(${MESHCONVERT} ${POSE_200K}/frame0.x ${WORK}/poses/pose_200k.glb)
 list(APPEND outputs ${WORK}/poses/pose_200k.glb)
+# The fuzzers' seeds: small scenes with the corner cases (shear, repeated
+# names, skins across top-level frames, keys at one time).
+file(MAKE_DIRECTORY ${WORK}/seeds)
+file(GLOB seeds ${SEEDS}/*.x)
+run(${MESHCONVERT} --out-dir ${WORK}/seeds ${seeds})
+file(GLOB seed_outputs ${WORK}/seeds/*.glb)
+list(APPEND outputs ${seed_outputs})
 file(GLOB corpus_outputs ${WORK}/corpus/*.glb)
 list(LENGTH inputs n_in)
 list(LENGTH corpus_outputs n_out)
