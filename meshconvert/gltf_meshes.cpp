@@ -155,7 +155,7 @@ struct SkinBuild {
 
 int AddNode(GltfBuild* b, const std::string& name, int parent) {
   tinygltf::Node node;
-  node.name = name;
+  node.name = GltfName(name);
   b->model.nodes.push_back(node);
   const int index = int(b->model.nodes.size()) - 1;
   if (parent >= 0)
@@ -256,7 +256,7 @@ bool AddSkin(GltfBuild* b, const XSceneMesh& m, std::vector<tinygltf::Primitive>
   }
   std::vector<float> inverse;
   tinygltf::Skin skin;
-  skin.name = name;
+  skin.name = GltfName(name);
   for (const Joint& j : s.joints) {
     skin.joints.push_back(j.node);
     for (double v : j.inverseBind) inverse.push_back(float(v));
@@ -364,7 +364,7 @@ bool AddMeshes(GltfBuild* b, std::string* reason) {
     VertexData(b->scene, m, triangles, &a, &counts);
     const std::map<std::string, int> attributes = AddAttributes(b, a, m.vertexCount);
     tinygltf::Mesh out;
-    out.name = m.name;
+    out.name = GltfName(m.name);
     for (size_t begin = 0; begin < triangles.size();) {
       size_t end = begin;
       while (end < triangles.size() && materialOf[end] == materialOf[begin]) ++end;
