@@ -185,18 +185,18 @@ TEST(MeshconvertOutput, TexturesKeptOrReencodedWithTheAlphaModeMeshviewDraws) {
   WriteFile(dir / "plain.bmp", EncodeBmp24(2, 2, opaque));
   WriteFile(dir / "cutout.tga", EncodeTga32(2, 2, binary, true));
   WriteFile(dir / "glass.tga", EncodeTga32(2, 2, partial, true));
+  // Run-length coded, bottom row first: two of palette 0, end of line, two of palette 1, end of bitmap.
+  WriteFile(dir / "runs.bmp", RunLengthBmp(2, 2, 8, {0x102030, 0x405060}, {2, 0, 0, 0, 2, 1, 0, 1}));
+  const std::vector<uint32_t> runs{0xFF405060, 0xFF405060, 0xFF102030, 0xFF102030};
   const struct {
     std::string diffuse, texture, alphaMode;
     Bytes kept;                     // embedded as it is; else re-encoded
     std::vector<uint32_t> decoded;  // the texels the embedded PNG holds
   } cases[] = {
-      {"1;1;1;1;", "kept.png", "OPAQUE", png, {}},
-      {"1;1;1;1;", "KEPT.JPG", "OPAQUE", jpeg, {}},
-      {"1;1;1;1;", "plain.bmp", "OPAQUE", {}, opaque},
-      {"1;1;1;1;", "cutout.tga", "MASK", {}, binary},
-      {"1;1;1;1;", "glass.tga", "BLEND", {}, partial},
-      {"1;1;1;0.5;", "plain.bmp", "BLEND", {}, opaque},
-      {"1;1;1;0;", "", "OPAQUE", {}, {}},
+      {"1;1;1;1;", "kept.png", "OPAQUE", png, {}},      {"1;1;1;1;", "KEPT.JPG", "OPAQUE", jpeg, {}},
+      {"1;1;1;1;", "plain.bmp", "OPAQUE", {}, opaque},  {"1;1;1;1;", "cutout.tga", "MASK", {}, binary},
+      {"1;1;1;1;", "glass.tga", "BLEND", {}, partial},  {"1;1;1;1;", "runs.bmp", "OPAQUE", {}, runs},
+      {"1;1;1;0.5;", "plain.bmp", "BLEND", {}, opaque}, {"1;1;1;0;", "", "OPAQUE", {}, {}},
   };
   for (const auto& c : cases) {
     WriteText(dir / "m.x", Triangle(c.diffuse, c.texture));
