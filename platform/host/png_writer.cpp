@@ -1,4 +1,5 @@
-// Writing 0x00RRGGBB pixels as an 8-bit RGB PNG with libpng.
+// Writing pixels as an 8-bit PNG with libpng: frames (0x00RRGGBB, RGB) to
+// files, and images (0xAARRGGBB, RGB or RGBA) into memory.
 #include <png.h>
 
 #include <cerrno>
@@ -14,11 +15,14 @@ namespace host {
 namespace {
 
 // Everything libpng's longjmp may cross is trivially destructible.
+// The bytes go to `file`, or when it is null to the end of `memory`.
 struct PngJob {
   FILE* file;
+  std::vector<uint8_t>* memory;
   const uint32_t* pixels;
   int width, height;
-  uint8_t* row;  // width * 3 bytes
+  bool alpha;
+  uint8_t* row;  // width * 4 bytes
   char message[200];
 };
 
@@ -33,12 +37,23 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // Our own writer, so a failed write says why (a full disk, an I/O error).
 void WriteBytes(png_structp png, png_bytep data, png_size_t n) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (!job->file) {
+    job->memory->insert(job->memory->end(), data, data + n);
+    return;
+  }
   if (std::fwrite(data, 1, n, job->file) != n) png_error(png, std::strerror(errno));
 }
 
 void FlushBytes(png_structp png) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-  if (std::fflush(job->file) != 0) png_error(png, std::strerror(errno));
+  if (job->file && std::fflush(job->file) != 0) png_error(png, std::strerror(errno));
+}
+
+void PackRgbaRow(const uint32_t* in, uint8_t* out, int width) {
+  for (int x = 0; x < width; ++x, out += 4) {
+    const uint32_t p = in[x];
+    out[0] = uint8_t(p >> 16), out[1] = uint8_t(p >> 8), out[2] = uint8_t(p), out[3] = uint8_t(p >> 24);
+  }
 }
 
 bool Encode(PngJob* job) {
@@ -55,10 +70,15 @@ bool Encode(PngJob* job) {
   }
   png_set_write_fn(png, job, WriteBytes, FlushBytes);
   png_set_IHDR(png, info, static_cast<png_uint_32>(job->width), static_cast<png_uint_32>(job->height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               job->alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < job->height; ++y) {
-    PackRgbRow(job->pixels + static_cast<size_t>(y) * static_cast<size_t>(job->width), job->row, job->width);
+    const uint32_t* in = job->pixels + static_cast<size_t>(y) * static_cast<size_t>(job->width);
+    if (job->alpha)
+      PackRgbaRow(in, job->row, job->width);
+    else
+      PackRgbRow(in, job->row, job->width);
     png_write_row(png, job->row);
   }
   png_write_end(png, nullptr);
@@ -76,10 +96,10 @@ bool Fail(std::string* error, std::string text) {
 bool WritePng(const char* path, const uint32_t* pixels, int width, int height, std::string* error) {
   if (!path || !*path) return Fail(error, "no file name");
   if (!pixels || width <= 0 || height <= 0) return Fail(error, std::string(path) + ": the image has no pixels");
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
   FILE* file = std::fopen(path, "wb");
   if (!file) return Fail(error, std::string("cannot open ") + path + ": " + std::strerror(errno));
-  PngJob job{file, pixels, width, height, row.data(), {}};
+  PngJob job{file, nullptr, pixels, width, height, false, row.data(), {}};
   const bool encoded = Encode(&job);
   const bool closed = std::fclose(file) == 0;
   if (encoded && closed) {
@@ -89,6 +109,17 @@ bool WritePng(const char* path, const uint32_t* pixels, int width, int height, s
   std::remove(path);  // no half-written image left behind
   if (!encoded) return Fail(error, std::string("cannot write ") + path + ": " + job.message);
   return Fail(error, std::string("cannot write ") + path + ": " + std::strerror(errno));
+}
+
+bool EncodePng(const uint32_t* pixels, int width, int height, bool alpha, std::vector<uint8_t>* out,
+               std::string* error) {
+  out->clear();
+  if (!pixels || width <= 0 || height <= 0) return Fail(error, "the image has no pixels");
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+  PngJob job{nullptr, out, pixels, width, height, alpha, row.data(), {}};
+  if (Encode(&job)) return true;
+  out->clear();
+  return Fail(error, std::string("cannot encode PNG: ") + job.message);
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -21,6 +22,11 @@ constexpr char PathSeparator = '/';
 
 // Writes 0x00RRGGBB pixels as an 8-bit RGB PNG. False with `error` set on failure.
 bool WritePng(const char* path, const uint32_t* pixels, int width, int height, std::string* error);
+
+// The PNG of 0xAARRGGBB pixels into `out`: 8-bit RGBA with `alpha`, else RGB.
+// Not in the browser build (false there).
+bool EncodePng(const uint32_t* pixels, int width, int height, bool alpha, std::vector<uint8_t>* out,
+               std::string* error);
 
 // The CRC-32 (as zlib computes it) of the 8-bit RGB bytes of 0x00RRGGBB
 // pixels, row by row from the top: the bytes WritePng writes. Frames from

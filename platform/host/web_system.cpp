@@ -22,6 +22,12 @@ bool WritePng(const char* path, const uint32_t*, int, int, std::string* error) {
   return false;
 }
 
+bool EncodePng(const uint32_t*, int, int, bool, std::vector<uint8_t>* out, std::string* error) {
+  out->clear();
+  if (error) *error = "the browser build encodes no PNG";
+  return false;
+}
+
 // No libwebp in the page; GIF files are written as on the desktop.
 std::unique_ptr<AnimationWriter> MakeWebpWriter(std::unique_ptr<AnimationFile>) { return nullptr; }
 
