@@ -8,6 +8,9 @@
 #include "platform/util/file_lookup.h"
 #include "platform/util/file_read.h"
 #include "platform/util/xfile/x_device_mesh.h"
+#ifdef MC_HAVE_GLTF
+#include "meshconvert/gltf_read.h"
+#endif
 
 namespace {
 
@@ -36,6 +39,13 @@ void ChooseMaterials(ViewModel* m) {
     D3DMATERIAL8 material = x.material;
     material.Ambient = material.Diffuse;
     m->materials.push_back(material);
+    const auto image = std::find_if(m->scene.images.begin(), m->scene.images.end(),
+                                    [&](const XSceneImage& i) { return !x.texture.empty() && i.name == x.texture; });
+    m->textureImages.push_back(image == m->scene.images.end() ? -1 : int32_t(image - m->scene.images.begin()));
+    if (m->textureImages.back() >= 0) {
+      m->textureFiles.emplace_back();
+      continue;
+    }
     std::string found;
     const std::string warning = "texture '" + x.texture + "' not found";
     if (!x.texture.empty() && !FindTextureFile(dir, x.texture, &found) &&
@@ -43,6 +53,17 @@ void ChooseMaterials(ViewModel* m) {
       m->warnings.push_back(warning);
     m->textureFiles.push_back(found);
   }
+}
+
+bool ReadScene(const std::vector<uint8_t>& bytes, const std::string& directory, XScene* scene, std::string* reason) {
+  if (!LooksLikeGltf(bytes.data(), bytes.size())) return ReadXScene(bytes.data(), bytes.size(), scene, reason);
+#ifdef MC_HAVE_GLTF
+  return ReadGltfScene(bytes.data(), bytes.size(), directory, scene, reason);
+#else
+  (void)directory;
+  *reason = "this meshview was built without glTF input (tinygltf was not found): it cannot open glTF files";
+  return false;
+#endif
 }
 
 }  // namespace
@@ -62,7 +83,7 @@ bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason)
   out->fileName = slash == std::string::npos ? path : path.substr(slash + 1);
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path, &bytes, reason) != FileRead::kOk) return false;
-  if (!ReadXScene(bytes.data(), bytes.size(), &out->scene, reason)) return false;
+  if (!ReadScene(bytes, Directory(path), &out->scene, reason)) return false;
   out->warnings = out->scene.warnings;
   out->pose = std::make_unique<ScenePose>(out->scene);
   out->skin = std::make_unique<MeshSkin>(out->scene);
@@ -82,6 +103,17 @@ bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d
   out->textures.assign(model.materials.size(), nullptr);
   for (size_t i = 0; i < model.textureFiles.size(); ++i) {
     const std::string& file = model.textureFiles[i];
+    const int32_t image = model.textureImages[i];
+    HRESULT hr = D3D_OK;
+    if (image >= 0) {
+      const XSceneImage& embedded = model.scene.images[size_t(image)];
+      hr = d3dx->CreateTextureFromFileInMemoryEx(device, embedded.bytes.data(), embedded.bytes.size(), D3DX_DEFAULT,
+                                                 D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                 D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0, nullptr, nullptr,
+                                                 &out->textures[i]);
+      if (FAILED(hr)) warnings->push_back("embedded texture " + std::to_string(image) + ": " + d3dx->LastError());
+      continue;
+    }
     if (file.empty()) continue;
     if (FAILED(d3dx->CreateTextureFromFileEx(device, file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0,

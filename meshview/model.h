@@ -28,6 +28,7 @@ struct ViewModel {
   float box[6] = {0, 0, 0, 0, 0, 0};  // of the bind pose: min x, y, z, max x, y, z
   std::vector<D3DMATERIAL8> materials;
   std::vector<std::string> textureFiles;  // found on disk; empty when none or not found
+  std::vector<int32_t> textureImages;     // per material: its image in scene.images (glTF's own); -1 for none
   std::vector<std::string> warnings;      // the reader's, and textures not found
 
   bool HasNormals() const { return (scene.mesh.fvf & D3DFVF_NORMAL) != 0; }
@@ -35,6 +36,8 @@ struct ViewModel {
   int FindSet(const std::string& nameOrIndex) const;
 };
 
+// Reads a .x file, or a .glb or .gltf (told by their first bytes) where
+// meshview was built with glTF input.
 bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason);
 
 struct DeviceModel {
