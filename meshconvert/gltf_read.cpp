@@ -200,8 +200,11 @@ bool ViewAccessor(GltfRead& r, int index, int type, int otherType, bool integers
   if (a.sparse.isSparse) return r.Fail(name + ": sparse accessors are not read");
   if (a.type != type && a.type != otherType) return r.Fail(name + ": wrong type");
   const int bytes = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
-  const bool integer = a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT;
-  if (bytes <= 0 || (integers && (!integer || a.normalized)) || a.componentType == TINYGLTF_COMPONENT_TYPE_DOUBLE)
+  const bool unsignedInteger = a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
+                               a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ||
+                               a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+  if (bytes <= 0 || (integers && (!unsignedInteger || a.normalized)) ||
+      a.componentType == TINYGLTF_COMPONENT_TYPE_DOUBLE)
     return r.Fail(name + ": wrong component type");
   if (a.bufferView < 0 || size_t(a.bufferView) >= m.bufferViews.size()) return r.Fail(name + ": no data");
   const tinygltf::BufferView& v = m.bufferViews[size_t(a.bufferView)];

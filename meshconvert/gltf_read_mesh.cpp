@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kNoImage = UINT32_MAX;
-
 // --- Images and materials ---
 
 // Each image the materials use: its bytes in the scene's images, or, for a
@@ -213,8 +211,8 @@ bool FillFaces(GltfRead& r, const tinygltf::Primitive& p, const Block& b, uint32
 }
 
 // The materials the primitives use, in the file's order, as the part's list.
-void PartMaterials(GltfRead& r, const tinygltf::Mesh& mesh, const std::vector<XMaterial>& materials,
-                   std::map<int, uint32_t>* local, XMeshPart* part) {
+void PartMaterials(const tinygltf::Mesh& mesh, const std::vector<XMaterial>& materials, std::map<int, uint32_t>* local,
+                   XMeshPart* part) {
   for (const tinygltf::Primitive& p : mesh.primitives)
     (*local)[p.material >= 0 && size_t(p.material) < materials.size() ? p.material : -1] = 0;
   part->hasMaterialList = !(local->size() == 1 && local->begin()->first == -1);
@@ -225,7 +223,6 @@ void PartMaterials(GltfRead& r, const tinygltf::Mesh& mesh, const std::vector<XM
     white.material.Diffuse = {1, 1, 1, 1};
     part->materials.push_back(index >= 0 ? materials[size_t(index)] : white);
   }
-  (void)r;
 }
 
 bool ReadPart(GltfRead& r, const tinygltf::Mesh& mesh, const std::vector<XMaterial>& materials, int32_t frame,
@@ -236,7 +233,7 @@ bool ReadPart(GltfRead& r, const tinygltf::Mesh& mesh, const std::vector<XMateri
   for (const Block& b : plan->blocks)
     if (!FillBlock(r, b, part)) return false;
   std::map<int, uint32_t> local;
-  PartMaterials(r, mesh, materials, &local, part);
+  PartMaterials(mesh, materials, &local, part);
   for (size_t i = 0; i < mesh.primitives.size(); ++i) {
     if (plan->blockOf[i] < 0) continue;
     const tinygltf::Primitive& p = mesh.primitives[i];
@@ -252,8 +249,7 @@ bool ReadPart(GltfRead& r, const tinygltf::Mesh& mesh, const std::vector<XMateri
 
 // The skin weights of a mesh whose node has a skin: one per joint, naming
 // the part's vertices it moves, the inverse bind matrix mirrored back.
-bool ReadSkin(GltfRead& r, const tinygltf::Skin& skin, const tinygltf::Mesh& mesh, const PartBuild& plan,
-              XSceneMesh* out) {
+bool ReadSkin(GltfRead& r, const tinygltf::Skin& skin, const PartBuild& plan, XSceneMesh* out) {
   const tinygltf::Model& m = r.model;
   const size_t joints = skin.joints.size();
   std::vector<double> inverse(joints * 16, 0.0);
@@ -306,7 +302,6 @@ bool ReadSkin(GltfRead& r, const tinygltf::Skin& skin, const tinygltf::Mesh& mes
   out->skinHeader.maxWeightsPerVertex = most;
   out->skinHeader.maxWeightsPerFace = std::min<uint32_t>(3 * most, uint32_t(joints));
   out->skinHeader.bones = uint32_t(joints);
-  (void)mesh;
   return true;
 }
 
@@ -339,7 +334,7 @@ bool ReadGltfMeshes(GltfRead& r) {
     const tinygltf::Node& node = m.nodes[size_t(r.nodeOf[size_t(out.frame)])];
     if (node.skin < 0) continue;
     if (size_t(node.skin) >= m.skins.size()) return r.Fail("node '" + node.name + "' names a skin the file lacks");
-    if (!ReadSkin(r, m.skins[size_t(node.skin)], mesh, plans[i], &out)) return false;
+    if (!ReadSkin(r, m.skins[size_t(node.skin)], plans[i], &out)) return false;
   }
   return true;
 }

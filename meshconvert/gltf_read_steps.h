@@ -45,7 +45,7 @@ struct GltfAccessor {
 };
 
 // Accessor `index` of type `type` (or `otherType`), for `what` ("POSITION").
-// Integer components only where `integers` (indices, joints); false with
+// Unsigned integer components only where `integers` (indices, joints); false with
 // the reason set when it is missing, sparse or does not fit its buffer.
 bool ViewAccessor(GltfRead& r, int index, int type, int otherType, bool integers, const char* what, GltfAccessor* out);
 
