@@ -143,14 +143,6 @@ bool ReadWithin(const uint8_t* bytes, size_t size, const std::string& directory,
 
 }  // namespace
 
-bool LooksLikeGltf(const void* data, size_t size) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  if (size >= 4 && std::memcmp(p, "glTF", 4) == 0) return true;
-  size_t i = size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
-  while (i < size && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n')) ++i;
-  return i < size && p[i] == '{';
-}
-
 bool ReadGltfScene(const void* data, size_t size, const std::string& directory, XScene* out, std::string* reason) {
   if (size > kMaxInputFileBytes) return (*reason = "the file is larger than the reader takes"), false;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);

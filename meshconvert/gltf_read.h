@@ -42,7 +42,14 @@ constexpr int kGltfMaxDepth = 64;
 
 // True for a binary glTF (its magic) or JSON text (its first character,
 // after white space and a byte order mark, is '{'); .x files are neither.
-bool LooksLikeGltf(const void* data, size_t size);
+// Inline, so that a build without tinygltf tells glTF files apart too.
+inline bool LooksLikeGltf(const void* data, size_t size) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  if (size >= 4 && p[0] == 'g' && p[1] == 'l' && p[2] == 'T' && p[3] == 'F') return true;
+  size_t i = size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
+  while (i < size && (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n')) ++i;
+  return i < size && p[i] == '{';
+}
 
 // `directory` is where a .gltf's buffers and images are looked up.
 bool ReadGltfScene(const void* data, size_t size, const std::string& directory, XScene* out, std::string* reason);

@@ -5,12 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "meshconvert/gltf_read.h"  // without MC_HAVE_GLTF only its LooksLikeGltf
 #include "platform/util/file_lookup.h"
 #include "platform/util/file_read.h"
 #include "platform/util/xfile/x_device_mesh.h"
-#ifdef MC_HAVE_GLTF
-#include "meshconvert/gltf_read.h"
-#endif
 
 namespace {
 
