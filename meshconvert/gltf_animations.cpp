@@ -120,7 +120,7 @@ void AddAnimations(GltfBuild* b) {
   uint32_t bad = 0;
   for (const XAnimationSet& set : b->scene.sets) {
     tinygltf::Animation out;
-    out.name = set.name;
+    out.name = GltfName(set.name);
     bool closed = true, shear = false;
     std::set<int> targets;
     for (const XAnimation& a : set.animations) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "meshconvert/gltf_writer.h"
+#include "platform/util/printable.h"
 
 struct GltfBuild {
   const XScene& scene;
@@ -33,6 +34,11 @@ struct GltfBuild {
   int AddAccessor(const void* data, size_t count, int componentType, int type, int target = 0, bool normalized = false,
                   const std::vector<double>* min = nullptr, const std::vector<double>* max = nullptr);
 };
+
+// A name from the file as the model holds it: JSON holds only UTF-8, and
+// other tools print names, so control bytes and invalid sequences are
+// written out as Printable writes them (\xNN).
+inline std::string GltfName(const std::string& name) { return Printable(name); }
 
 // The stages, in the order WriteGltf runs them. False with `reason` set
 // where the output cannot be made.

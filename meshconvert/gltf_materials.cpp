@@ -47,13 +47,10 @@ int AddImage(GltfBuild* b, std::vector<uint8_t> bytes, const std::string& mime) 
   return int(b->model.textures.size()) - 1;
 }
 
-bool Charge(GltfBuild* b, uint64_t bytes, std::string* reason) {
-  if (!b->request.budget || b->request.budget->Take(bytes)) return true;
-  *reason = b->request.budget->Refusal();
-  return false;
-}
-
-// One texture file; a failure to make it is a warning, a budget overrun a refusal.
+// One texture file; a failure to read or decode it is a warning. A texture
+// is an input file of its own: its pixels and the PNG made of them are
+// charged to a budget for its size, as the reader's are for the model, and a
+// texture beyond it refuses the conversion.
 bool MakeTexture(GltfBuild* b, const std::string& name, const std::string& path, TextureOut* out, std::string* reason) {
   std::vector<uint8_t> bytes;
   std::string why;
@@ -61,21 +58,24 @@ bool MakeTexture(GltfBuild* b, const std::string& name, const std::string& path,
     b->Warn("texture '" + name + "' cannot be read: " + why);
     return true;
   }
-  if (!Charge(b, bytes.size(), reason)) return false;
   Image image;
   if (!DecodeImage(bytes.data(), bytes.size(), &image, &why)) {
     b->Warn("texture '" + name + "' cannot be decoded: " + why);
     return true;
+  }
+  MemoryBudget budget(MemoryBudget::LimitFor(bytes.size()));
+  const uint64_t pixels = uint64_t(image.width) * uint64_t(image.height);
+  // PNG's worst case: a filter byte a row more than the pixels, and the
+  // deflate blocks' few bytes per 16 KiB.
+  if (!budget.TakeArray(pixels, 4) || !budget.Take(pixels * 4 + uint64_t(image.height) + pixels / 4096 + 1024)) {
+    *reason = "texture '" + name + "': " + budget.Refusal();
+    return false;
   }
   out->alpha = ClassifyAlpha(image);
   if (const char* mime = EmbeddedMime(bytes)) {
     out->texture = AddImage(b, std::move(bytes), mime);
     return true;
   }
-  // PNG's worst case: each row one filter byte more than its pixels, and the
-  // deflate blocks' few bytes per 16 KiB.
-  const uint64_t pixels = uint64_t(image.width) * uint64_t(image.height);
-  if (!Charge(b, pixels * 4 + uint64_t(image.height) + pixels / 4096 + 1024, reason)) return false;
   std::vector<uint8_t> png;
   if (!host::EncodePng(image.pixels.data(), image.width, image.height, out->alpha != TextureAlpha::kOpaque, &png,
                        &why)) {

@@ -34,17 +34,22 @@ struct MeshCounts {
   uint32_t badNumbers = 0, normalsReplaced = 0, manyInfluences = 0;
 };
 
-// The mesh's triangles (merged indices) sorted by material, stable.
-std::vector<uint32_t> TrianglesByMaterial(const XMesh& mesh, uint32_t first, uint32_t end,
-                                          std::vector<uint32_t>* materialOf) {
-  std::vector<uint32_t> triangles;
-  for (size_t t = 0; t < mesh.attributes.size(); ++t)
-    if (mesh.indices[3 * t] >= first && mesh.indices[3 * t] < end) triangles.push_back(uint32_t(t));
-  std::stable_sort(triangles.begin(), triangles.end(),
-                   [&](uint32_t a, uint32_t c) { return mesh.attributes[a] < mesh.attributes[c]; });
-  materialOf->clear();
-  for (uint32_t t : triangles) materialOf->push_back(mesh.attributes[t]);
-  return triangles;
+// Each mesh's triangles (indices into the merged mesh's), sorted by
+// material and otherwise in file order: one pass over all triangles.
+std::vector<std::vector<uint32_t>> TrianglesOfMeshes(const XScene& scene) {
+  const XMesh& mesh = scene.mesh;
+  std::vector<uint32_t> firsts;
+  for (const XSceneMesh& m : scene.meshes) firsts.push_back(m.firstVertex);
+  std::vector<std::vector<uint32_t>> out(scene.meshes.size());
+  for (size_t t = 0; t < mesh.attributes.size(); ++t) {
+    const uint32_t v = mesh.indices[3 * t];
+    const size_t m = size_t(std::upper_bound(firsts.begin(), firsts.end(), v) - firsts.begin());
+    if (m > 0 && v - firsts[m - 1] < scene.meshes[m - 1].vertexCount) out[m - 1].push_back(uint32_t(t));
+  }
+  for (std::vector<uint32_t>& triangles : out)
+    std::stable_sort(triangles.begin(), triangles.end(),
+                     [&](uint32_t a, uint32_t c) { return mesh.attributes[a] < mesh.attributes[c]; });
+  return out;
 }
 
 void Cross(const float* a, const float* b, const float* c, float* n) {
@@ -150,7 +155,7 @@ struct SkinBuild {
 
 int AddNode(GltfBuild* b, const std::string& name, int parent) {
   tinygltf::Node node;
-  node.name = name;
+  node.name = GltfName(name);
   b->model.nodes.push_back(node);
   const int index = int(b->model.nodes.size()) - 1;
   if (parent >= 0)
@@ -187,8 +192,8 @@ const double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // JOINTS_0 and WEIGHTS_0 (each vertex's four largest weights, summing to 1)
 // and the skin; a vertex no weight names follows the mesh's frame.
-void AddSkin(GltfBuild* b, const XSceneMesh& m, tinygltf::Primitive* first, std::vector<tinygltf::Primitive>* all,
-             MeshCounts* counts, int* skinIndex) {
+bool AddSkin(GltfBuild* b, const XSceneMesh& m, std::vector<tinygltf::Primitive>* all, MeshCounts* counts,
+             int* skinIndex, std::string* reason) {
   SkinBuild s;
   const std::string name = m.name.empty() ? "mesh" : m.name;
   std::vector<std::vector<uint32_t>> byPosition;
@@ -213,6 +218,10 @@ void AddSkin(GltfBuild* b, const XSceneMesh& m, tinygltf::Primitive* first, std:
     }
   }
   const int own = JointOf(b, &s, m.frame, kIdentity, name);
+  if (s.joints.size() > 65536) {  // JOINTS_0 holds 16 bits at most
+    *reason = "mesh '" + m.name + "' has more than 65536 bones";
+    return false;
+  }
   std::vector<uint16_t> joints(size_t(m.vertexCount) * 4, 0);
   std::vector<float> weights(size_t(m.vertexCount) * 4, 0.0f);
   for (uint32_t v = 0; v < m.vertexCount; ++v) {
@@ -241,14 +250,13 @@ void AddSkin(GltfBuild* b, const XSceneMesh& m, tinygltf::Primitive* first, std:
   }
   const int weightsAccessor = b->AddAccessor(weights.data(), m.vertexCount, TINYGLTF_COMPONENT_TYPE_FLOAT,
                                              TINYGLTF_TYPE_VEC4, TINYGLTF_TARGET_ARRAY_BUFFER);
-  (void)first;
   for (tinygltf::Primitive& p : *all) {
     p.attributes["JOINTS_0"] = jointsAccessor;
     p.attributes["WEIGHTS_0"] = weightsAccessor;
   }
   std::vector<float> inverse;
   tinygltf::Skin skin;
-  skin.name = name;
+  skin.name = GltfName(name);
   for (const Joint& j : s.joints) {
     skin.joints.push_back(j.node);
     for (double v : j.inverseBind) inverse.push_back(float(v));
@@ -257,6 +265,7 @@ void AddSkin(GltfBuild* b, const XSceneMesh& m, tinygltf::Primitive* first, std:
       b->AddAccessor(inverse.data(), s.joints.size(), TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_MAT4);
   b->model.skins.push_back(skin);
   *skinIndex = int(b->model.skins.size()) - 1;
+  return true;
 }
 
 // --- Meshes ---
@@ -343,18 +352,19 @@ void JoinSkeletonRoots(GltfBuild* b) {
 }  // namespace
 
 bool AddMeshes(GltfBuild* b, std::string* reason) {
-  (void)reason;
   const XMesh& mesh = b->scene.mesh;
   MeshCounts counts;
-  std::vector<uint32_t> materialOf;
-  for (const XSceneMesh& m : b->scene.meshes) {
-    const std::vector<uint32_t> triangles =
-        TrianglesByMaterial(mesh, m.firstVertex, m.firstVertex + m.vertexCount, &materialOf);
+  const std::vector<std::vector<uint32_t>> ofMeshes = TrianglesOfMeshes(b->scene);
+  for (size_t i = 0; i < b->scene.meshes.size(); ++i) {
+    const XSceneMesh& m = b->scene.meshes[i];
+    const std::vector<uint32_t>& triangles = ofMeshes[i];
+    std::vector<uint32_t> materialOf;
+    for (uint32_t t : triangles) materialOf.push_back(mesh.attributes[t]);
     Attributes a;
     VertexData(b->scene, m, triangles, &a, &counts);
     const std::map<std::string, int> attributes = AddAttributes(b, a, m.vertexCount);
     tinygltf::Mesh out;
-    out.name = m.name;
+    out.name = GltfName(m.name);
     for (size_t begin = 0; begin < triangles.size();) {
       size_t end = begin;
       while (end < triangles.size() && materialOf[end] == materialOf[begin]) ++end;
@@ -373,7 +383,7 @@ bool AddMeshes(GltfBuild* b, std::string* reason) {
       out.primitives.push_back(p);
     }
     int skin = -1;
-    if (!m.skins.empty()) AddSkin(b, m, &out.primitives[0], &out.primitives, &counts, &skin);
+    if (!m.skins.empty() && !AddSkin(b, m, &out.primitives, &counts, &skin, reason)) return false;
     b->model.meshes.push_back(out);
     PlaceMesh(b, m, int(b->model.meshes.size()) - 1, skin);
   }

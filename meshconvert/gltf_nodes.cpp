@@ -55,10 +55,11 @@ void AddNodes(GltfBuild* b) {
   for (size_t f = 0; f < b->scene.frames.size(); ++f) {
     const XFrame& frame = b->scene.frames[f];
     tinygltf::Node node;
-    node.name = UniqueName(frame.name, &taken);
+    const std::string name = GltfName(frame.name);
+    node.name = UniqueName(name, &taken);
     if (node.name != frame.name) {
       tinygltf::Value::Object extras;
-      extras["name"] = tinygltf::Value(frame.name);
+      extras["name"] = tinygltf::Value(name);
       node.extras = tinygltf::Value(extras);
     }
     if (b->animated[f]) {
@@ -83,7 +84,7 @@ void AddNodes(GltfBuild* b) {
 
 void MirrorMatrix(const double* m, double* out) {
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) out[i * 4 + j] = m[i * 4 + j] * kMirror[i] * kMirror[j];
+    for (int j = 0; j < 4; ++j) out[i * 4 + j] = m[i * 4 + j] * kMirror[i] * kMirror[j] + 0.0;  // no -0
 }
 
 // The file's quaternion is the conjugate of the row-vector rotation's

@@ -50,6 +50,10 @@ bool WriteGltf(const XScene& scene, const GltfRequest& request, std::vector<Gltf
     *reason = "out of memory writing the glTF model";
     files->clear();
     return false;
+  } catch (const std::exception& e) {  // the JSON library's, which our names should never meet
+    *reason = std::string("the glTF model cannot be written: ") + e.what();
+    files->clear();
+    return false;
   }
   warnings->insert(warnings->end(), b.warnings.begin(), b.warnings.end());
   return true;
@@ -109,6 +113,12 @@ bool ModelJson(GltfBuild* b, const std::string& binName, bool pretty, std::strin
     *reason = "the glTF model's JSON cannot be read back";
     return false;
   }
+  // tinygltf writes an object with nothing to say (a frame without a name
+  // or transform) as null, which glTF does not allow.
+  for (auto& [key, value] : j.items())
+    if (value.is_array())
+      for (auto& element : value)
+        if (element.is_null()) element = nlohmann::json::object();
   if (b->bin.empty()) {
     j.erase("buffers");
   } else {

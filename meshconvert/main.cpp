@@ -97,8 +97,9 @@ int ParseArguments(int argc, char** argv, Options* o) {
     return 2;
   }
   if (!outDir && !IsGltfName(o->files[1])) {
-    std::fprintf(stderr, "meshconvert: '%s': the output's name must end in .glb or .gltf\n",
+    std::fprintf(stderr, "meshconvert: '%s': the output's name must end in .glb or .gltf; ",
                  Printable(o->files[1]).c_str());
+    PrintUsage(stderr);
     return 2;
   }
   return -1;
