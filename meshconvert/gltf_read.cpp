@@ -33,10 +33,17 @@ bool GlbJson(const uint8_t* bytes, size_t size, const char** json, size_t* lengt
   return true;
 }
 
-// Deeper nesting is refused before parsing: tinygltf reads extras recursively.
-bool DepthWithin(const char* text, size_t length, std::string* reason) {
+// Before parsing: nesting deeper than kGltfMaxDepth is refused (tinygltf
+// reads extras recursively), and so is JSON whose parsed tree could pass
+// the file's memory limit: each value and separator costs a tree node of
+// kJsonNodeBytes at most, each byte of text two (the tree's string and
+// tinygltf's copy).
+constexpr uint64_t kJsonNodeBytes = 80;
+
+bool JsonWithin(const char* text, size_t length, uint64_t limit, std::string* reason) {
   int depth = 0;
   bool inString = false;
+  uint64_t nodes = 1;
   for (size_t i = 0; i < length; ++i) {
     const char c = text[i];
     if (inString) {
@@ -47,12 +54,17 @@ bool DepthWithin(const char* text, size_t length, std::string* reason) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '{' || c == '[') {
+      ++nodes;
       if (++depth > kGltfMaxDepth)
         return (*reason = "the JSON is nested deeper than " + std::to_string(kGltfMaxDepth) + " levels"), false;
     } else if (c == '}' || c == ']') {
       --depth;
+    } else if (c == ',' || c == ':') {
+      ++nodes;
     }
   }
+  if (nodes * kJsonNodeBytes + 2 * uint64_t(length) > limit)
+    return (*reason = MemoryBudget(limit).Refusal() + " (for its JSON)"), false;
   return true;
 }
 
@@ -112,7 +124,7 @@ bool Parse(const uint8_t* bytes, size_t size, const std::string& directory, tiny
   const char* json = reinterpret_cast<const char*>(bytes);
   size_t length = size;
   if (binary && !GlbJson(bytes, size, &json, &length, reason)) return false;
-  if (!DepthWithin(json, length, reason)) return false;
+  if (!JsonWithin(json, length, MemoryBudget::LimitFor(size), reason)) return false;
   NamedFiles files;
   tinygltf::TinyGLTF loader;
   loader.SetFsCallbacks({&FileExists, &SamePath, &ReadNamedFile, &WriteNothing, &files});

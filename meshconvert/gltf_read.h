@@ -26,10 +26,11 @@
 // - Only triangle lists are drawn; other primitives are left out, with a
 //   warning. Sparse accessors and accessors without data are refused.
 //
-// Hostile files: everything built is charged to a budget of
-// MemoryBudget::LimitFor(size of the file and the files it names) first;
-// every index, offset and count is checked against what it points into;
-// JSON nested deeper than kGltfMaxDepth is refused before it is parsed.
+// Hostile files: JSON nested deeper than kGltfMaxDepth, or whose parsed
+// tree could pass MemoryBudget::LimitFor(the file's size), is refused before
+// it is parsed; what is built from it is charged to a budget of LimitFor(the
+// file and the files it names, at most 256 MiB of them) first; every index,
+// offset and count is checked against what it points into.
 // Failures are one line in `reason`, never a crash.
 #pragma once
 

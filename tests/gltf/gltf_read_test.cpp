@@ -11,6 +11,7 @@
 #include "meshconvert/gltf_writer.h"
 #include "meshview/pose.h"
 #include "tests/support/corpus.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ TEST(GltfRead, HostileFilesAreRefusedWithOneLine) {
   std::string deep = R"({"asset":{"version":"2.0"},"extras":)" + std::string(200, '[') + std::string(200, ']') + "}";
   std::string glb(24, '\0');
   std::memcpy(glb.data(), "glTF\2\0\0\0\x30\0\0\0", 12);  // claims 48 bytes
+  std::string wide = R"({"asset":{"version":"2.0"},"extras":[)";
+  for (int i = 0; i < 15000000; ++i) wide += "0,";
+  wide += "0]}";  // 30 MB of JSON whose tree would pass 1 GiB
   std::string many = R"({"mesh":0,"children":[)";
   for (int i = 1; i <= 400; ++i) many += std::to_string(i) + (i < 400 ? "," : "]}");
   for (int i = 1; i <= 400; ++i) many += R"(,{"mesh":0})";
@@ -59,6 +63,7 @@ TEST(GltfRead, HostileFilesAreRefusedWithOneLine) {
   } cases[] = {
       {"binary header lies", glb, "the binary header gives 48 bytes"},
       {"nested too deep", deep, "nested deeper than 64"},
+      {"JSON tree past the budget", wide, "limit of 1024 MiB"},
       {"not JSON", "{\"asset\": [", ""},
       {"accessor past its buffer", Triangles(9, 4), "do not fit its view"},
       {"index past the vertices", Triangles(9, 3, R"(,"indices":1)"), "is beyond the 3 vertices"},
@@ -67,6 +72,8 @@ TEST(GltfRead, HostileFilesAreRefusedWithOneLine) {
       {"missing child", Triangles(9, 3, "", R"({"mesh":0,"children":[7]})"), "names child 7"},
       {"instanced past the budget", Triangles(3 * 200000, 200000, "", many), "needs more memory"},
   };
+  // Refusals come from the budget, not from running out of address space.
+  ScopedAddressSpaceLimit limit(2 * kOneGiB);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     XScene scene;
