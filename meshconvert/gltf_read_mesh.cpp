@@ -5,6 +5,7 @@
 // the merged mesh is made exactly as for a .x file. Joints and weights then
 // become each mesh's skin weights.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -15,6 +16,21 @@ namespace {
 
 // --- Images and materials ---
 
+// A URI's %XX escapes decoded: the file's own name.
+std::string FileNameOf(const std::string& uri) {
+  std::string out;
+  for (size_t i = 0; i < uri.size(); ++i) {
+    const auto hex = [&](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (uri[i] == '%' && i + 2 < uri.size() && hex(uri[i + 1]) && hex(uri[i + 2])) {
+      out += char(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += uri[i];
+    }
+  }
+  return out;
+}
+
 // Each image the materials use: its bytes in the scene's images, or, for a
 // file beside a .gltf, its name for the texture lookup; the name per image.
 bool ReadImages(GltfRead& r, std::vector<std::string>* names) {
@@ -24,7 +40,7 @@ bool ReadImages(GltfRead& r, std::vector<std::string>* names) {
     const tinygltf::Image& image = m.images[i];
     std::string& name = (*names)[i];
     if (image.bufferView < 0 && !image.uri.empty() && image.image.empty()) {  // a file beside the .gltf
-      name = image.uri;
+      name = FileNameOf(image.uri);
       continue;
     }
     name = "#image" + std::to_string(i);  // cannot be a file's name beside the model

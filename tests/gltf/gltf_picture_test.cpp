@@ -56,32 +56,41 @@ Picture Render(ViewModel& model, host::Window& window, int set, double timeMs) {
   return CapturePicture(window);
 }
 
-// The conversion as a .glb in the test's folder; its path.
-std::string Convert(const ViewModel& model, const std::string& stem) {
+// The conversion in a folder of the test's, as a .glb or as a .gltf with
+// its buffer and textures beside it; the main file's path.
+std::string Convert(const ViewModel& model, const std::string& stem, bool binary = true) {
   GltfRequest request;
   request.modelDirectory = test_support::CorpusDir().string();
+  request.binary = binary;
+  request.baseName = stem;
   std::vector<GltfFile> files;
   std::vector<std::string> warnings;
   std::string reason;
   EXPECT_TRUE(WriteGltf(model.scene, request, &files, &warnings, &reason)) << reason;
-  const std::string path = testing::TempDir() + stem + ".glb";
-  if (files.empty()) return path;
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(files[0].bytes.data()), std::streamsize(files[0].bytes.size()));
-  return path;
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / (binary ? "glb" : "gltf");
+  std::filesystem::create_directories(dir);
+  for (const GltfFile& f : files)
+    std::ofstream(dir / f.name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(f.bytes.size()));
+  return files.empty() ? std::string() : (dir / files[0].name).string();
+}
+
+std::unique_ptr<host::Window> Headless() {
+  host::WindowConfig config;
+  config.headless = true;
+  config.width = kWidth;
+  config.height = kHeight;
+  std::string reason;
+  return host::CreateWindow(config, &reason);
 }
 
 TEST(GltfPictures, ConversionLooksLikeTheFile) {
   MC_REQUIRE_CORPUS_FILE(test_support::CorpusDir() / "expected.tsv");
   const std::vector<std::string> files = LoadingFiles();
   ASSERT_FALSE(files.empty());
-  host::WindowConfig config;
-  config.headless = true;
-  config.width = kWidth;
-  config.height = kHeight;
+  std::unique_ptr<host::Window> window = Headless();
+  ASSERT_TRUE(window);
   std::string reason;
-  std::unique_ptr<host::Window> window = host::CreateWindow(config, &reason);
-  ASSERT_TRUE(window) << reason;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     const Known* known = nullptr;
@@ -116,6 +125,32 @@ TEST(GltfPictures, ConversionLooksLikeTheFile) {
                                  &reason);
     }
   }
+}
+
+// A .gltf's textures are files beside it, found as a .x file's are.
+TEST(GltfPictures, TextGltfWithTexturesBesideIt) {
+  const std::filesystem::path file = test_support::CorpusDir() / "dbp_ninja.X";
+  MC_REQUIRE_CORPUS_FILE(file);
+  std::unique_ptr<host::Window> window = Headless();
+  ASSERT_TRUE(window);
+  ViewModel x, gltf;
+  std::string reason;
+  ASSERT_TRUE(LoadViewModel(file.string(), &x, &reason)) << reason;
+  const std::string path = Convert(x, "ninja", false);
+  ASSERT_EQ(std::filesystem::path(path).extension(), ".gltf");
+  ASSERT_TRUE(LoadViewModel(path, &gltf, &reason)) << reason;
+  EXPECT_TRUE(gltf.warnings.empty()) << gltf.warnings[0];
+  EXPECT_TRUE(gltf.scene.images.empty());  // none embedded
+  const Picture expected = Render(x, *window, -1, 0), actual = Render(gltf, *window, -1, 0);
+  EXPECT_LE(ComparePictures(actual, expected, RECT{0, 0, 0, 0}, 0).Fraction(), kMostDiffering);
+  // Without its texture the picture is another.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+    if (entry.path().extension() != ".gltf" && entry.path().extension() != ".bin")
+      std::filesystem::remove(entry.path());
+  ViewModel bare;
+  ASSERT_TRUE(LoadViewModel(path, &bare, &reason)) << reason;
+  EXPECT_FALSE(bare.warnings.empty());
+  EXPECT_GT(ComparePictures(Render(bare, *window, -1, 0), expected, RECT{0, 0, 0, 0}, 0).Fraction(), kMostDiffering);
 }
 
 }  // namespace
