@@ -11,7 +11,7 @@
 // one thread per processor, and the single-threaded one elsewhere.
 // A page with data-model (meshview) starts once it has a model:
 //   ?file=NAME   the sample model NAME embedded in the module under /models;
-// otherwise the .x file and its textures dropped on the page or chosen with
+// otherwise the model (.x, .glb or .gltf) and its files dropped on the page or chosen with
 // its file picker (#files), written into the module's file system under
 // /input, the model given to the program. A "Save as glTF" button
 // (#save-gltf) converts a .x model in the module and downloads the .glb.
@@ -64,7 +64,7 @@
   };
   const takeFiles = async (list) => {
     const files = [...list].filter((f) => f.name && f.name !== '.' && f.name !== '..' && !/[/\\]/.test(f.name));
-    const model = files.find((f) => /\.x$/i.test(f.name));
+    const model = files.find((f) => /\.(x|glb|gltf)$/i.test(f.name));
     if (!model) { say('no .x file among the ' + files.length + ' chosen: choose the model with its textures'); return false; }
     for (const f of files) {
       try {

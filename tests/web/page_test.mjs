@@ -105,7 +105,7 @@ async function checkProgram(browser, address) {
 }
 
 // The files of `folder` into the page's file picker, as a user picks them:
-// first the textures alone, which the page must refuse and let the user
+// first the files that are no model, which the page must refuse and let the user
 // choose again, then all of them.
 async function chooseFiles(page, folder) {
   const status = "document.getElementById('status').textContent";
@@ -113,7 +113,7 @@ async function chooseFiles(page, folder) {
   const picker = await page.input('Runtime.evaluate', { expression: "document.getElementById('files')" });
   const files = readdirSync(folder).map((name) => join(folder, name));
   const choose = (list) => page.input('DOM.setFileInputFiles', { files: list, objectId: picker.result.objectId });
-  await choose(files.filter((f) => !/\.x$/i.test(f)));
+  await choose(files.filter((f) => !/\.(x|glb|gltf)$/i.test(f)));
   await waitFor(() => page.evaluate(`/^no \\.x file among/.test(${status})`), 'refusing files without a model');
   await choose(files);
 }
