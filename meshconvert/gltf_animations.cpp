@@ -2,6 +2,7 @@
 // channels on its frame's node, times in seconds, increasing.
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "meshconvert/gltf_build.h"
@@ -122,16 +123,22 @@ void AddAnimations(GltfBuild* b) {
     tinygltf::Animation out;
     out.name = GltfName(set.name);
     bool closed = true, shear = false;
-    std::set<int> targets;
-    for (const XAnimation& a : set.animations) {
+    // meshview poses a frame by the set's last Animation of it, as glTF
+    // takes one channel of each kind per node.
+    std::map<int32_t, size_t> last;
+    for (size_t i = 0; i < set.animations.size(); ++i) {
+      const XAnimation& a = set.animations[i];
       if (a.frame < 0 || size_t(a.frame) >= b->scene.frames.size()) continue;
+      if (last.count(a.frame))
+        b->Warn("animation set '" + set.name + "' moves frame '" + a.target + "' more than once: the last kept");
+      last[a.frame] = i;
+    }
+    for (size_t i = 0; i < set.animations.size(); ++i) {
+      const XAnimation& a = set.animations[i];
+      if (a.frame < 0 || size_t(a.frame) >= b->scene.frames.size() || last[a.frame] != i) continue;
       const Rest rest = RestOf(b->scene.frames[size_t(a.frame)]);
       std::vector<Track> tracks = Tracks(b, a, rest, &bad, &shear);
       if (tracks.empty()) continue;
-      if (!targets.insert(a.frame).second) {
-        b->Warn("animation set '" + set.name + "' moves frame '" + a.target + "' twice: the first kept");
-        continue;
-      }
       closed = closed && a.closed;
       for (const Track& t : tracks) AddChannel(b, t, a.frame, &out);
     }

@@ -31,7 +31,7 @@ float Finite(float v, uint32_t* bad) {
 }
 
 struct MeshCounts {
-  uint32_t badNumbers = 0, normalsReplaced = 0, manyInfluences = 0;
+  uint32_t badNumbers = 0, normalsReplaced = 0, manyInfluences = 0, weightsDropped = 0;
 };
 
 // Each mesh's triangles (indices into the merged mesh's), sorted by
@@ -206,7 +206,11 @@ bool AddSkin(GltfBuild* b, const XSceneMesh& m, std::vector<tinygltf::Primitive>
   for (const XSkinWeights& w : m.skins) {
     const int joint = w.frame >= 0 ? JointOf(b, &s, w.frame, w.offset, name) : JointOf(b, &s, m.frame, kIdentity, name);
     for (size_t i = 0; i < w.vertices.size() && i < w.weights.size(); ++i) {
-      if (w.vertices[i] >= byPosition.size() || !(w.weights[i] > 0) || !std::isfinite(w.weights[i])) continue;
+      if (w.vertices[i] >= byPosition.size()) continue;  // a position no vertex has
+      if (!(w.weights[i] > 0) || !std::isfinite(w.weights[i])) {
+        ++counts->weightsDropped;
+        continue;
+      }
       for (uint32_t v : byPosition[w.vertices[i]]) {
         auto& list = influences[v];
         auto same = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == joint; });
@@ -392,6 +396,8 @@ bool AddMeshes(GltfBuild* b, std::string* reason) {
     b->Warn(std::to_string(counts.badNumbers) + " vertex numbers that are not finite written as 0");
   if (counts.normalsReplaced)
     b->Warn(std::to_string(counts.normalsReplaced) + " zero or missing normals replaced by their face's");
+  if (counts.weightsDropped)
+    b->Warn(std::to_string(counts.weightsDropped) + " skin weights that are not positive numbers dropped");
   if (counts.manyInfluences)
     b->Warn(std::to_string(counts.manyInfluences) +
             " vertices have more than four bones: their four largest weights kept");

@@ -38,9 +38,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The glTF validator (npm, pinned by its lock file) into the folder the
-# converter's tests run it from.
+# converter's tests run it from. Without it that test fails in CI and skips
+# elsewhere, so a machine that cannot reach npm still builds and tests.
 validator=$(cd "$(dirname "$0")/.." && pwd)/tests/convert/validator
 if [ ! -f "$validator/node_modules/gltf-validator/package.json" ]; then
   echo "setup: installing the glTF validator into $validator" >&2
-  (cd "$validator" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  (cd "$validator" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    echo "setup: the glTF validator could not be installed; its test will skip outside CI" >&2
 fi

@@ -246,3 +246,64 @@ TEST(MeshconvertOutput, AMissingTextureIsNamedOnceEscapedAndTheColourKept) {
 }
 
 }  // namespace
+
+namespace {
+
+tinygltf::Model Convert(const ScratchDir& dir, const std::string& text, std::vector<std::string>* warnings) {
+  WriteText(dir / "m.x", text);
+  std::string reason;
+  tinygltf::Model m;
+  EXPECT_TRUE(ConvertXFile(dir / "m.x", dir / "m.glb", 0, warnings, &reason)) << reason;
+  EXPECT_TRUE(ReadGltf(dir / "m.glb", &m, &reason)) << reason;
+  return m;
+}
+
+// Left-handed to right-handed: z mirrored, windings reversed, so the
+// front face of the file is the front face in a glTF viewer.
+TEST(MeshconvertOutput, HandednessMirrorsZAndReversesWindings) {
+  ScratchDir dir;
+  std::vector<std::string> warnings;
+  const tinygltf::Model m = Convert(dir,
+                                    "xof 0303txt 0032\nFrame F { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, "
+                                    "1,2,3,1;; }\nMesh { 3; 0;0;1;, 1;0;1;, 0;1;1;; 1; 3; 0,1,2;;\n"
+                                    "MeshNormals { 1; 0;0;-1;; 1; 3; 0,0,0;; } } }\n",
+                                    &warnings);
+  const tinygltf::Primitive& p = m.meshes.at(0).primitives.at(0);
+  EXPECT_EQ(AccessorValues(m, p.attributes.at("POSITION")), (std::vector<double>{0, 0, -1, 1, 0, -1, 0, 1, -1}));
+  EXPECT_EQ(AccessorValues(m, p.attributes.at("NORMAL")), (std::vector<double>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(AccessorValues(m, p.indices), (std::vector<double>{0, 2, 1}));
+  EXPECT_EQ(m.nodes.at(0).matrix, (std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, -3, 1}));
+  EXPECT_TRUE(warnings.empty());
+}
+
+// A vertex of five bones keeps its four largest weights, summing to 1; a
+// vertex no weight names follows the mesh's frame with weight 1.
+TEST(MeshconvertOutput, SkinWeightsAreTheFourLargestNormalised) {
+  ScratchDir dir;
+  std::string text = "xof 0303txt 0032\nFrame Body {\n";
+  for (int b = 0; b < 5; ++b) text += " Frame B" + std::to_string(b) + " { }\n";
+  text += " Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3; 0,1,2;;\n";
+  const char* weights[] = {"0.1", "0.4", "0.2", "0.2", "0.1"};
+  for (int b = 0; b < 5; ++b)
+    text += "  SkinWeights { \"B" + std::to_string(b) + "\"; 2; 0, 1; " + weights[b] +
+            ", 1; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n";
+  text += " } }\n";
+  std::vector<std::string> warnings;
+  const tinygltf::Model m = Convert(dir, text, &warnings);
+  const tinygltf::Primitive& p = m.meshes.at(0).primitives.at(0);
+  const std::vector<double> w = AccessorValues(m, p.attributes.at("WEIGHTS_0"));
+  const std::vector<double> j = AccessorValues(m, p.attributes.at("JOINTS_0"));
+  const std::vector<int>& joints = m.skins.at(0).joints;
+  auto frameOf = [&](double joint) { return m.nodes.at(size_t(joints.at(size_t(joint)))).name; };
+  EXPECT_NEAR(w[0], 0.4 / 0.9, 1e-6);
+  EXPECT_EQ(frameOf(j[0]), "B1");
+  EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0, 1e-7);
+  EXPECT_NEAR(w[3], 0.1 / 0.9, 1e-6);
+  EXPECT_NEAR(w[4], 0.25, 1e-6);  // vertex 1: five equal weights of 1, four kept
+  EXPECT_EQ(w[8], 1.0);           // vertex 2: none names it
+  EXPECT_EQ(frameOf(j[8]), "Body");
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"2 vertices have more than four bones: their four largest weights kept"});
+}
+
+}  // namespace

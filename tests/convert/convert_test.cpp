@@ -1,5 +1,5 @@
 // The conversion of every file that loads (the corpus, the keyframe model's
-// poses, the 200,000-vertex pose) read back with tinygltf: the .x file's
+// poses, the 200,000-vertex pose, the fuzzers' seeds) read back with tinygltf: the .x file's
 // counts, the rest pose meshview draws (its bind pose, mirrored in z), and
 // each animated frame's transform at its key times as meshview poses it.
 #include <gtest/gtest.h>
@@ -23,6 +23,9 @@ namespace {
 
 struct Case {
   std::string name, path;
+  // False where glTF cannot hold what meshview draws: weights that do not
+  // sum to 1 (glTF's must) and sheared animated frames. Counts only.
+  bool exact = true;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -43,6 +46,11 @@ std::vector<Case> Cases() {
     cases.push_back(
         {"pose" + std::to_string(i), std::string(KEYFRAME_MODEL_DIR) + "/frame" + std::to_string(i) + ".x"});
   cases.push_back({"pose_200k", std::string(KEYFRAME_MODEL_200K_DIR) + "/frame0.x"});
+  std::vector<fs::path> seeds;
+  for (const auto& seed : fs::directory_iterator(MC_FUZZ_SEEDS "/xfile")) seeds.push_back(seed.path());
+  std::sort(seeds.begin(), seeds.end());
+  for (const fs::path& seed : seeds)
+    cases.push_back({"seed_" + seed.stem().string(), seed.string(), seed.stem() != "scene_edges"});
   return cases;
 }
 
@@ -128,11 +136,11 @@ TEST_P(Conversion, CountsAreTheFilesOwn) {
   }
   EXPECT_EQ(skin, gltf_.skins.size());
   // Animations: the sets with keys, each channel's keys those of the file
-  // (distinct times; a matrix key gives three channels).
+  // (distinct times; a matrix key gives three channels; a frame's last
+  // Animation in a set is the one that moves it).
   size_t a = 0;
   for (const XAnimationSet& set : s.sets) {
-    size_t keys = 0;
-    std::set<int32_t> targets;
+    std::map<int32_t, size_t> ofFrame;
     for (const XAnimation& anim : set.animations) {
       size_t here = 0;
       std::set<XKeyType> kinds;
@@ -142,10 +150,12 @@ TEST_P(Conversion, CountsAreTheFilesOwn) {
           here = 3 * distinct;
           break;
         }
-        if (kinds.insert(k.type).second) here += distinct;
+        if (distinct && kinds.insert(k.type).second) here += distinct;
       }
-      if (anim.frame >= 0 && here && targets.insert(anim.frame).second) keys += here;
+      if (anim.frame >= 0) ofFrame[anim.frame] = here;
     }
+    size_t keys = 0;
+    for (const auto& [frame, here] : ofFrame) keys += here;
     if (keys == 0) continue;
     ASSERT_LT(a, gltf_.animations.size());
     EXPECT_EQ(gltf_.animations[a].name, set.name);
@@ -160,6 +170,7 @@ TEST_P(Conversion, CountsAreTheFilesOwn) {
 
 // What a glTF viewer draws at rest equals meshview's bind pose, mirrored.
 TEST_P(Conversion, RestPoseIsMeshviewsBindPose) {
+  if (!GetParam().exact) return;
   const XScene& s = view_.scene;
   const std::vector<std::vector<double>> global = GlobalMatrices(gltf_);
   const double size = std::max({1.0, double(view_.box[3] - view_.box[0]), double(view_.box[4] - view_.box[1]),
@@ -217,6 +228,7 @@ std::vector<double> Sample(const std::vector<double>& times, const std::vector<d
 // Each animated frame at its keys: the node's transform from the channels
 // equals meshview's local matrix of the frame, mirrored.
 TEST_P(Conversion, AnimatedFramesFollowMeshviewsPose) {
+  if (!GetParam().exact) return;
   const XScene& s = view_.scene;
   size_t a = 0, bad = 0;
   for (size_t set = 0; set < s.sets.size() && a < gltf_.animations.size(); ++set) {
