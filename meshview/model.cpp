@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "meshconvert/gltf_read.h"  // without MC_HAVE_GLTF only its LooksLikeGltf
 #include "platform/util/file_read.h"
 #include "platform/util/xfile/x_device_mesh.h"
 
@@ -35,6 +36,8 @@ void BoundingBox(const std::vector<uint8_t>& vertices, uint32_t count, uint32_t 
 // a model of many materials costs no search through the warnings).
 void ChooseMaterials(ViewModel* m) {
   m->textureCache = std::make_unique<TextureCache>(Directory(m->path));
+  for (XSceneImage& image : m->scene.images) m->textureCache->AddImage(image.name, std::move(image.bytes));
+  m->scene.images.clear();  // decoded: the cache holds them now
   std::unordered_set<const CachedTexture*> said;
   for (const XMaterial& x : m->scene.mesh.materials) {
     D3DMATERIAL8 material = x.material;
@@ -46,6 +49,17 @@ void ChooseMaterials(ViewModel* m) {
     m->textureFiles.push_back(texture && texture->Usable() ? texture->path : std::string());
     m->textures.push_back(std::move(texture));
   }
+}
+
+bool ReadScene(const std::vector<uint8_t>& bytes, const std::string& directory, XScene* scene, std::string* reason) {
+  if (!LooksLikeGltf(bytes.data(), bytes.size())) return ReadXScene(bytes.data(), bytes.size(), scene, reason);
+#ifdef MC_HAVE_GLTF
+  return ReadGltfScene(bytes.data(), bytes.size(), directory, scene, reason);
+#else
+  (void)directory;
+  *reason = "this meshview was built without glTF input (tinygltf was not found): it cannot open glTF files";
+  return false;
+#endif
 }
 
 }  // namespace
@@ -65,7 +79,7 @@ bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason)
   out->fileName = slash == std::string::npos ? path : path.substr(slash + 1);
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path, &bytes, reason) != FileRead::kOk) return false;
-  if (!ReadXScene(bytes.data(), bytes.size(), &out->scene, reason)) return false;
+  if (!ReadScene(bytes, Directory(path), &out->scene, reason)) return false;
   out->warnings = out->scene.warnings;
   out->pose = std::make_unique<ScenePose>(out->scene);
   out->skin = std::make_unique<MeshSkin>(out->scene);

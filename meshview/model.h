@@ -40,6 +40,8 @@ struct ViewModel {
   int FindSet(const std::string& nameOrIndex) const;
 };
 
+// Reads a .x file, or a .glb or .gltf (told by their first bytes) where
+// meshview was built with glTF input.
 bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason);
 
 struct DeviceModel {

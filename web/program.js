@@ -11,9 +11,10 @@
 // one thread per processor, and the single-threaded one elsewhere.
 // A page with data-model (meshview) starts once it has a model:
 //   ?file=NAME   the sample model NAME embedded in the module under /models;
-// otherwise the .x file and its textures dropped on the page or chosen with
+// otherwise the model (.x, .glb or .gltf) and its files dropped on the page or chosen with
 // its file picker (#files), written into the module's file system under
-// /input, the model given to the program.
+// /input, the model given to the program. A "Save as glTF" button
+// (#save-gltf) converts a .x model in the module and downloads the .glb.
 (function () {
   'use strict';
   const script = document.currentScript;
@@ -63,7 +64,7 @@
   };
   const takeFiles = async (list) => {
     const files = [...list].filter((f) => f.name && f.name !== '.' && f.name !== '..' && !/[/\\]/.test(f.name));
-    const model = files.find((f) => /\.x$/i.test(f.name));
+    const model = files.find((f) => /\.(x|glb|gltf)$/i.test(f.name));
     if (!model) { say('no .x file among the ' + files.length + ' chosen: choose the model with its textures'); return false; }
     for (const f of files) {
       try {
@@ -108,6 +109,30 @@
     document.addEventListener('drop', (e) => { e.preventDefault(); once(e.dataTransfer.files); });
   }
 
+  // The model on the page as a .glb download, converted by the module.
+  function offerGltf() {
+    const button = document.getElementById('save-gltf');
+    const model = args.find((a) => /^\/(input|models)\//.test(a));
+    if (!button || !model || !/\.x$/i.test(model) || typeof Module._meshview_save_gltf !== 'function') return;
+    const name = model.replace(/^.*\//, '').replace(/\.[^.]*$/, '') + '.glb';
+    button.hidden = false;
+    button.addEventListener('click', () => {
+      const out = '/output/' + name;
+      const why = Module.ccall('meshview_save_gltf', 'string', ['string', 'string'], [model, out]);
+      if (why) { say('cannot save ' + name + ': ' + why); return; }
+      const bytes = FS.readFile(out);
+      FS.unlink(out);
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], { type: 'model/gltf-binary' }));
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      say(name + ' saved (' + bytes.length + ' bytes)');
+    });
+  }
+
   function load() {
     window.Module = {
       arguments: args,
@@ -119,7 +144,10 @@
         if (input.length) FS.mkdir('/input');
         for (const f of input) FS.writeFile('/input/' + f.name, f.bytes);
       }],
-      onRuntimeInitialized: () => say(program + ' (' + mode + '): running'),
+      onRuntimeInitialized: () => {
+        say(program + ' (' + mode + '): running');
+        offerGltf();
+      },
       print: (line) => {
         console.log(line);
         if (/^frames=\d+ crc=[0-9A-F]{8}$/.test(line)) document.title = line;

@@ -28,3 +28,13 @@ target_compile_options(mc_zlib PRIVATE -w)
 
 # stb's headers are plain C; the toolchain looks only in its own sysroot.
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+# tinygltf and its JSON library are headers straight in /usr/include, which
+# the toolchain may not search (the host's C headers would shadow its own):
+# copies of just them, for cmake/tinygltf.cmake to find.
+if(EXISTS /usr/include/tiny_gltf.h AND EXISTS /usr/include/nlohmann/json.hpp)
+  set(MC_WEB_TINYGLTF_DIR ${CMAKE_BINARY_DIR}/tinygltf-headers)
+  file(COPY /usr/include/tiny_gltf.h /usr/include/nlohmann DESTINATION ${MC_WEB_TINYGLTF_DIR})
+  set(MC_TINYGLTF_INCLUDE_DIR ${MC_WEB_TINYGLTF_DIR} CACHE PATH "tiny_gltf.h's folder" FORCE)
+  set(MC_NLOHMANN_JSON_INCLUDE_DIR ${MC_WEB_TINYGLTF_DIR} CACHE PATH "nlohmann/json.hpp's folder" FORCE)
+endif()

@@ -139,6 +139,12 @@ class D3DX8 : public RefCounted {
                                   int32_t mipLevels, DWORD usage, DWORD format, DWORD pool, DWORD filter,
                                   DWORD mipFilter, D3DCOLOR colorKey, void* srcInfo, void* palette,
                                   Ref<Direct3DTexture8>* out);
+  // The same from an image file's bytes already in memory (a glTF's embedded
+  // textures); LastError() then names no file.
+  HRESULT CreateTextureFromFileInMemoryEx(Direct3DDevice8* device, const void* data, size_t size, int32_t width,
+                                          int32_t height, int32_t mipLevels, DWORD usage, DWORD format, DWORD pool,
+                                          DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, void* srcInfo,
+                                          void* palette, Ref<Direct3DTexture8>* out);
 
   // Why the last failing call failed, in one line (empty after a success).
   const std::string& LastError() const { return lastError_; }

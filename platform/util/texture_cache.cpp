@@ -79,15 +79,31 @@ void TextureCache::Decode(const std::string& path, CachedTexture* out) {
     case FileRead::kMissing: out->error = "texture file not found: " + Quoted(path); return;
     case FileRead::kRefused: out->error = Quoted(path) + ": " + why; return;
   }
+  DecodeBytes(Quoted(path), std::move(bytes), out);
+}
+
+void TextureCache::AddImage(const std::string& name, std::vector<uint8_t> bytes) {
+  if (name.empty() || byName_.count(name)) return;
+  embedded_.push_back(std::make_unique<File>());
+  File* file = embedded_.back().get();
+  file->decoded = std::make_shared<CachedTexture>();
+  file->decoded->path = name;
+  DecodeBytes("embedded image " + Quoted(name), std::move(bytes), file->decoded.get());
+  byName_[name] = file;
+}
+
+// `label` names the image in errors: the quoted path, or what holds it.
+void TextureCache::DecodeBytes(const std::string& label, std::vector<uint8_t> bytes, CachedTexture* out) {
+  std::string why;
   // The decoder refuses pixels beyond what is left before allocating them.
   const uint64_t kept = options_.keepBytes ? bytes.size() : 0;
   const uint64_t left = budget_.Limit() - budget_.Used();
   if (kept > left) {
-    out->error = OverBudget(path);
+    out->error = OverBudget(label);
     return;
   }
   if (!DecodeImage(bytes.data(), bytes.size(), &out->image, &why, size_t(std::min<uint64_t>(left - kept, SIZE_MAX)))) {
-    out->error = Quoted(path) + ": " + why;
+    out->error = label + ": " + why;
     return;
   }
   budget_.Take(uint64_t(out->image.pixels.size()) * 4 + kept);
@@ -95,9 +111,9 @@ void TextureCache::Decode(const std::string& path, CachedTexture* out) {
   if (options_.keepBytes) out->bytes = std::move(bytes);
 }
 
-std::string TextureCache::OverBudget(const std::string& path) const {
-  return Quoted(path) + ": the model's textures need more than their limit of " +
-         std::to_string(budget_.Limit() >> 20) + " MiB";
+std::string TextureCache::OverBudget(const std::string& label) const {
+  return label + ": the model's textures need more than their limit of " + std::to_string(budget_.Limit() >> 20) +
+         " MiB";
 }
 
 Ref<Direct3DTexture8> TextureCache::Texture(const std::string& name, std::string* error) {
@@ -120,7 +136,7 @@ Ref<Direct3DTexture8> TextureCache::Texture(const std::string& name, std::string
     if (!ChooseTextureShape(image.width, image.height, request, &shape, &why)) {
       file->textureError = Quoted(file->decoded->path) + ": " + why;
     } else if (!budget_.Take(ChainBytes(shape))) {
-      file->textureError = OverBudget(file->decoded->path);
+      file->textureError = OverBudget(Quoted(file->decoded->path));
     } else {
       try {
         if (FAILED(BuildTexture(image, request, texture.get(), &why)))

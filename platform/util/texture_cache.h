@@ -31,7 +31,7 @@
 
 // One texture file as decoded, shared by the materials that name it.
 struct CachedTexture {
-  std::string path;   // the file read; empty when none was found
+  std::string path;   // the file read (an embedded image's name); empty when none was found
   std::string error;  // why it cannot be used ("texture 'x' not found", "'path': reason"); empty when usable
   Image image;        // decoded, rows top first
   TextureAlpha alpha = TextureAlpha::kOpaque;  // ClassifyAlpha(image)
@@ -57,6 +57,10 @@ class TextureCache {
   // file, gives the same entry.
   std::shared_ptr<const CachedTexture> Find(const std::string& name);
 
+  // An image the model file holds itself (a .glb's), decoded now and found
+  // by its name before any file is looked for.
+  void AddImage(const std::string& name, std::vector<uint8_t> bytes);
+
   // The texture the programs draw with: the full mip chain of the default
   // request (texture_build.h), built once per file. Null, with the reason,
   // when the name gives no usable texture.
@@ -77,6 +81,7 @@ class TextureCache {
   };
   File* Load(const std::string& name);
   void Decode(const std::string& path, CachedTexture* out);
+  void DecodeBytes(const std::string& label, std::vector<uint8_t> bytes, CachedTexture* out);
   std::string OverBudget(const std::string& path) const;
 
   std::string directory_;
@@ -85,6 +90,6 @@ class TextureCache {
   MemoryBudget budget_;
   std::unordered_map<std::string, File*> byName_;
   std::unordered_map<std::string, std::unique_ptr<File>> byFile_;  // by canonical path; "" for not found
-  std::vector<std::unique_ptr<File>> missing_;
+  std::vector<std::unique_ptr<File>> missing_, embedded_;
   std::vector<std::string> warnings_;
 };

@@ -1,5 +1,6 @@
-// D3DX8::CreateTextureFromFileEx: find the file, read it, decode it, build
-// the mip chain. Each step's failure keeps its own code and reason.
+// D3DX8::CreateTextureFromFileEx: find the file, read it, then as
+// CreateTextureFromFileInMemoryEx decode it and build the mip chain. Each
+// step's failure keeps its own code and reason.
 #include <new>
 
 #include "platform/util/d3dx8.h"
@@ -20,10 +21,10 @@ std::string Quoted(const std::string& name) {
 }
 
 // The decoded image as a texture; the reason in `error` on failure.
-HRESULT DecodeAndBuild(const std::vector<uint8_t>& bytes, const TextureRequest& request, Ref<Direct3DTexture8>* out,
+HRESULT DecodeAndBuild(const uint8_t* bytes, size_t size, const TextureRequest& request, Ref<Direct3DTexture8>* out,
                        std::string* error) {
   Image image;
-  if (!DecodeImage(bytes.data(), bytes.size(), &image, error)) return D3DXERR_INVALIDDATA;
+  if (!DecodeImage(bytes, size, &image, error)) return D3DXERR_INVALIDDATA;
   Ref<Direct3DTexture8> texture = MakeRef<Direct3DTexture8>();
   if (const HRESULT hr = BuildTexture(image, request, texture.get(), error); FAILED(hr)) return hr;
   *out = std::move(texture);
@@ -52,6 +53,24 @@ HRESULT D3DX8::CreateTextureFromFileEx(Direct3DDevice8* device, const char* path
     case FileRead::kMissing: lastError_ = "texture file not found: " + Quoted(path); return D3DXERR_FILENOTFOUND;
     case FileRead::kRefused: lastError_ = Quoted(found) + ": " + why; return D3DXERR_FILENOTFOUND;
   }
+  if (const HRESULT hr =
+          CreateTextureFromFileInMemoryEx(device, bytes.data(), bytes.size(), width, height, mipLevels, 0, format, 0,
+                                          filter, mipFilter, colorKey, nullptr, nullptr, out);
+      FAILED(hr)) {
+    lastError_ = Quoted(found) + ": " + lastError_;
+    return hr;
+  }
+  return D3D_OK;
+}
+
+HRESULT D3DX8::CreateTextureFromFileInMemoryEx(Direct3DDevice8* device, const void* data, size_t size, int32_t width,
+                                               int32_t height, int32_t mipLevels, DWORD /*usage*/, DWORD format,
+                                               DWORD /*pool*/, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                               void* /*srcInfo*/, void* /*palette*/, Ref<Direct3DTexture8>* out) {
+  if (!device || (!data && size) || !out) {
+    lastError_ = "CreateTextureFromFileInMemoryEx needs a device, the bytes and somewhere to put the texture";
+    return D3DERR_INVALIDCALL;
+  }
   TextureRequest request;
   request.width = width;
   request.height = height;
@@ -61,13 +80,14 @@ HRESULT D3DX8::CreateTextureFromFileEx(Direct3DDevice8* device, const char* path
   request.mipFilter = mipFilter;
   request.colorKey = colorKey;
   HRESULT hr = E_OUTOFMEMORY;
+  std::string why;
   try {
-    hr = DecodeAndBuild(bytes, request, out, &why);
+    hr = DecodeAndBuild(static_cast<const uint8_t*>(data), size, request, out, &why);
   } catch (const std::bad_alloc&) {
     why = "out of memory";
   }
   if (FAILED(hr)) {
-    lastError_ = Quoted(found) + ": " + why;
+    lastError_ = why;
     return hr;
   }
   lastError_.clear();

@@ -145,7 +145,10 @@ TEST_P(Conversion, CountsAreTheFilesOwn) {
       size_t here = 0;
       std::set<XKeyType> kinds;
       for (const XAnimationKey& k : anim.keys) {
-        const size_t distinct = std::set<uint32_t>(k.times.begin(), k.times.end()).size();
+        // Keys whose times are one in seconds (as floats) are one key.
+        std::set<float> seconds;
+        for (uint32_t t : k.times) seconds.insert(float(double(t) / s.ticksPerSecond));
+        const size_t distinct = seconds.size();
         if (k.type == XKeyType::kMatrix && distinct) {
           here = 3 * distinct;
           break;

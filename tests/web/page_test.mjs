@@ -19,15 +19,19 @@
 //   node page_test.mjs --site DIR --program meshview --model FILE --input [--shot FILE]
 //     the viewer on its sample model: Space stops the picture, a left drag
 //     turns it, the wheel zooms, Escape ends the viewer.
+//   node page_test.mjs --site DIR --program meshview --native BIN --model FILE --save-gltf [--shot FILE]
+//     the viewer on its sample model: a click on "Save as glTF" downloads
+//     NAME.glb, a binary glTF that the native meshview opens.
 //   node page_test.mjs --site DIR --index --shot FILE
 //     loads the index page; passes when every picture and link on it loads.
 // Exit status: 0 passed, 1 failed, 2 bad usage, 77 skipped (no browser, or
 // no pages built unless MC_WEB_REQUIRED=1).
 import { spawnSync } from 'node:child_process';
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 
-import { browserPath, cleanUp, openPage, startBrowser, startServer, waitFor as waitUntil } from './browser.mjs';
+import { browserPath, cleanUp, cleanups, openPage, startBrowser, startServer, waitFor as waitUntil } from './browser.mjs';
 
 const argv = process.argv.slice(2);
 const opt = (name, fallback = null) => {
@@ -38,6 +42,7 @@ const site = opt('--site');
 const program = opt('--program');
 const index = argv.includes('--index');
 const input = argv.includes('--input');
+const saveGltf = argv.includes('--save-gltf');
 const timeoutMs = Number(process.env.MC_PAGE_TIMEOUT_MS || 60000);
 if (!site || (!program && !index) || (!input && program && !opt('--native'))) {
   console.error('usage: page_test.mjs --site DIR (--program NAME --native BIN [--step MS] [--frames N] [--threads K] | --program NAME --input | --index) [--shot FILE]');
@@ -100,7 +105,7 @@ async function checkProgram(browser, address) {
 }
 
 // The files of `folder` into the page's file picker, as a user picks them:
-// first the textures alone, which the page must refuse and let the user
+// first the files that are no model, which the page must refuse and let the user
 // choose again, then all of them.
 async function chooseFiles(page, folder) {
   const status = "document.getElementById('status').textContent";
@@ -108,7 +113,7 @@ async function chooseFiles(page, folder) {
   const picker = await page.input('Runtime.evaluate', { expression: "document.getElementById('files')" });
   const files = readdirSync(folder).map((name) => join(folder, name));
   const choose = (list) => page.input('DOM.setFileInputFiles', { files: list, objectId: picker.result.objectId });
-  await choose(files.filter((f) => !/\.x$/i.test(f)));
+  await choose(files.filter((f) => !/\.(x|glb|gltf)$/i.test(f)));
   await waitFor(() => page.evaluate(`/^no \\.x file among/.test(${status})`), 'refusing files without a model');
   await choose(files);
 }
@@ -174,6 +179,31 @@ async function checkViewerInput(browser, address) {
   return `PASS: meshview: Space stops the picture, a drag turns it, the wheel zooms, Escape ends it (${title})`;
 }
 
+async function checkSaveGltf(browser, address) {
+  const folder = mkdtempSync(join(tmpdir(), 'mc-download-'));
+  cleanups.push(() => rmSync(folder, { recursive: true, force: true }));
+  await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  const model = basename(opt('--model'));
+  const page = await openPage(browser, `${address}meshview.html?file=${model}&step=40&frames=100000`, () => {});
+  await waitFor(() => page.evaluate("!document.getElementById('save-gltf').hidden"), 'the Save as glTF button');
+  const box = await page.evaluate("(() => { const b = document.getElementById('save-gltf'); b.scrollIntoView(); const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await page.input('Input.dispatchMouseEvent', { type, x: box[0], y: box[1], button: 'left', clickCount: 1 });
+  const name = model.replace(/\.[^.]*$/, '') + '.glb';
+  const status = "document.getElementById('status').textContent";
+  await waitFor(async () => readdirSync(folder).includes(name) || /^cannot save/.test(await page.evaluate(status)),
+                `the download of ${name}`);
+  if (!readdirSync(folder).includes(name)) return `FAIL: ${await page.evaluate(status)}`;
+  await page.screenshot(opt('--shot'));
+  const bytes = readFileSync(join(folder, name));
+  if (bytes.length < 20 || bytes.toString('latin1', 0, 4) !== 'glTF' || bytes.readUInt32LE(8) !== bytes.length)
+    return `FAIL: ${name} is not a binary glTF file (${bytes.length} bytes)`;
+  const run = spawnSync(opt('--native'), ['--headless', '--crc', join(folder, name)], { encoding: 'utf8' });
+  if (run.status !== 0 || !/^frames=1 crc=/m.test(run.stdout || ''))
+    return `FAIL: the native meshview cannot open the download (${run.status}): ${run.stderr}`;
+  return `PASS: meshview: Save as glTF downloads ${name} (${bytes.length} bytes), which meshview opens`;
+}
+
 async function checkIndex(browser, address) {
   const page = await openPage(browser, `${address}index.html`, () => {});
   await waitFor(() => page.evaluate("document.readyState === 'complete'"), 'loading the index');
@@ -193,6 +223,7 @@ try {
   const address = await startServer(site);
   const browser = startBrowser({ onExit: (code, errors) => finish(1, `FAIL: the browser exited (${code}): ${errors}`) });
   const verdict = index ? await checkIndex(browser, address)
+                : saveGltf ? await checkSaveGltf(browser, address)
                 : input ? await (program === 'meshview' ? checkViewerInput : checkInput)(browser, address)
                 : await checkProgram(browser, address);
   finish(verdict.startsWith('PASS') ? 0 : 1, verdict);

@@ -151,6 +151,7 @@ bool Fail(const std::string& why, std::string* reason) {
 // Into room the caller reserved for every triangle.
 void AppendTriangles(const XMeshPart& part, const Split& s, uint32_t base, uint32_t firstMaterial, XMesh* out) {
   const size_t triangles = part.corners.size() - 2 * size_t(part.FaceCount());
+  if (triangles == 0) return;  // a mesh of points only: no index to point at
   const size_t at = out->attributes.size();
   out->indices.resize(out->indices.size() + triangles * 3);
   out->attributes.resize(at + triangles);

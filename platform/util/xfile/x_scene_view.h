@@ -87,6 +87,13 @@ struct XAnimationSet {
   uint32_t LastTick() const;  // the latest key time of any animation; 0 without keys
 };
 
+// An image a file holds itself (glTF's textures), found by the name its
+// materials give as their texture.
+struct XSceneImage {
+  std::string name;
+  std::vector<uint8_t> bytes;  // as stored: PNG, JPEG, ...
+};
+
 struct XScene {
   XMesh mesh;                      // merged, as ReadXMesh makes it
   std::vector<XFrame> frames;      // parents before their children
@@ -95,6 +102,7 @@ struct XScene {
   double ticksPerSecond = kXDefaultTicksPerSecond;
   bool ticksGiven = false;
   std::vector<std::string> warnings;  // as in XMesh::warnings
+  std::vector<XSceneImage> images;    // none in a .x file: its textures are files
 
   // The distinct bone frames that skin weights name.
   uint32_t BoneCount() const;
