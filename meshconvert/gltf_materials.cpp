@@ -7,10 +7,8 @@
 
 #include "meshconvert/gltf_build.h"
 #include "platform/host/system.h"
-#include "platform/util/file_lookup.h"
-#include "platform/util/file_read.h"
-#include "platform/util/image.h"
 #include "platform/util/material_alpha.h"
+#include "platform/util/texture_cache.h"
 
 namespace {
 
@@ -47,23 +45,19 @@ int AddImage(GltfBuild* b, std::vector<uint8_t> bytes, const std::string& mime) 
   return int(b->model.textures.size()) - 1;
 }
 
-// One texture file; a failure to read or decode it is a warning. A texture
-// is an input file of its own: its pixels and the PNG made of them are
-// charged to a budget for its size, as the reader's are for the model, and a
-// texture beyond it refuses the conversion.
-bool MakeTexture(GltfBuild* b, const std::string& name, const std::string& path, TextureOut* out, std::string* reason) {
-  std::vector<uint8_t> bytes;
-  std::string why;
-  if (ReadWholeFile(path, &bytes, &why) != FileRead::kOk) {
-    b->Warn("texture '" + name + "' cannot be read: " + why);
+// One texture as the model's texture cache decoded it (found as meshview
+// finds it); a texture that cannot be used is a warning. A texture is an
+// input file of its own: its pixels and the PNG made of them are charged to
+// a budget for its size, as the reader's are for the model, and a texture
+// beyond it refuses the conversion.
+bool MakeTexture(GltfBuild* b, const std::string& name, const CachedTexture& file, TextureOut* out,
+                 std::string* reason) {
+  if (!file.Usable()) {
+    b->Warn(file.error);
     return true;
   }
-  Image image;
-  if (!DecodeImage(bytes.data(), bytes.size(), &image, &why)) {
-    b->Warn("texture '" + name + "' cannot be decoded: " + why);
-    return true;
-  }
-  MemoryBudget budget(MemoryBudget::LimitFor(bytes.size()));
+  const Image& image = file.image;
+  MemoryBudget budget(MemoryBudget::LimitFor(file.bytes.size()));
   const uint64_t pixels = uint64_t(image.width) * uint64_t(image.height);
   // PNG's worst case: a filter byte a row more than the pixels, and the
   // deflate blocks' few bytes per 16 KiB.
@@ -71,12 +65,13 @@ bool MakeTexture(GltfBuild* b, const std::string& name, const std::string& path,
     *reason = "texture '" + name + "': " + budget.Refusal();
     return false;
   }
-  out->alpha = ClassifyAlpha(image);
-  if (const char* mime = EmbeddedMime(bytes)) {
-    out->texture = AddImage(b, std::move(bytes), mime);
+  out->alpha = file.alpha;
+  if (const char* mime = EmbeddedMime(file.bytes)) {
+    out->texture = AddImage(b, file.bytes, mime);
     return true;
   }
   std::vector<uint8_t> png;
+  std::string why;
   if (!host::EncodePng(image.pixels.data(), image.width, image.height, out->alpha != TextureAlpha::kOpaque, &png,
                        &why)) {
     b->Warn("texture '" + name + "' cannot be written as PNG: " + why);
@@ -112,7 +107,10 @@ bool AddMaterials(GltfBuild* b, std::string* reason) {
   sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
   sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
   b->model.samplers.push_back(sampler);
-  std::map<std::string, TextureOut> byFile;
+  TextureCache::Options keep;
+  keep.keepBytes = true;  // PNG and JPEG files go in as they are
+  TextureCache cache(b->request.modelDirectory, keep);
+  std::map<const CachedTexture*, TextureOut> byFile;
   size_t unset = 0;
   const bool texcoords = (mesh.fvf & (D3DFVF_TEX1 | D3DFVF_TEX2)) != 0;
   for (size_t i = 0; i < mesh.materials.size(); ++i) {
@@ -122,14 +120,12 @@ bool AddMaterials(GltfBuild* b, std::string* reason) {
     SetColours(b, x.material, &material);
     unset += MaterialAlphaUnset(x.material.Diffuse.a);
     TextureOut texture;
-    std::string path;
-    if (!x.texture.empty() && !FindTextureFile(b->request.modelDirectory, x.texture, &path)) {
-      b->Warn("texture '" + x.texture + "' not found");
-    } else if (!x.texture.empty()) {
-      auto found = byFile.find(path);
+    if (const std::shared_ptr<const CachedTexture> file = cache.Find(x.texture)) {
+      for (const std::string& warning : cache.TakeWarnings()) b->Warn(warning);
+      auto found = byFile.find(file.get());
       if (found == byFile.end()) {
-        if (!MakeTexture(b, x.texture, path, &texture, reason)) return false;
-        byFile[path] = texture;
+        if (!MakeTexture(b, x.texture, *file, &texture, reason)) return false;
+        byFile[file.get()] = texture;
       } else {
         texture = found->second;
       }
