@@ -45,12 +45,8 @@ keyframe_mesh --headless --frames 3 --step 40 --out frames 2>keyframe.err || fai
 [ -f frames/frame_00002.png ] || fail "keyframe_mesh wrote no frames"
 
 # 3. meshconvert on a real model.
-if command -v meshconvert >/dev/null; then
-  meshconvert "$model" model.gltf || fail "meshconvert $model"
-  [ -s model.gltf ] || fail "meshconvert wrote no model.gltf"
-else
-  say "skipped: no meshconvert"
-fi
+meshconvert "$model" model.gltf || fail "meshconvert $model"
+[ -s model.gltf ] && [ -s model.bin ] || fail "meshconvert wrote no model.gltf and model.bin"
 
 # 4. The thumbnailer's own command line with its %s %i %o filled in, as a
 #    file manager runs it: a PNG of 128 x 128.
