@@ -56,6 +56,8 @@ void DemoFrame::Finish() {
 }
 
 bool DemoFrame::Start() {
+  if (const std::string problem = ThreadsVariableProblem(); !problem.empty())
+    std::fprintf(stderr, "%s: warning: %s\n", options_.program.c_str(), Printable(problem).c_str());
   if (options_.stepped) {
     host::UseSteppedClock(options_.startTick, options_.step);
   } else if (options_.startTick != 0) {
@@ -185,12 +187,16 @@ bool DemoFrame::FinishOutput() {
   std::string error;
   bool written = !frameWriteFailed_;
   if (written && !animation_->Finish(host::WallTick(), &error)) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", options_.program.c_str(), options_.outAnimation.c_str(),
-                 error.c_str());
+    ReportAnimationError(error);
     written = false;
   }
   animation_.reset();
   return written;
+}
+
+void DemoFrame::ReportAnimationError(const std::string& reason) const {
+  std::fprintf(stderr, "%s: cannot write %s: %s\n", options_.program.c_str(), Printable(options_.outAnimation).c_str(),
+               Printable(reason).c_str());
 }
 
 void DemoFrame::Shutdown() {

@@ -63,7 +63,7 @@ int RunOne(const ViewOptions& o) {
     const std::string path = o.frames >= 0 ? o.out + name : o.out;
     if (!o.out.empty() &&
         !host::WritePng(path.c_str(), window->Surface(), window->SurfaceWidth(), window->SurfaceHeight(), &reason))
-      return ReportFailure(path, reason);
+      return ReportFailure(reason);
   }
   if (o.crc) PrintCrc(frames, *window);
   return 0;
@@ -73,11 +73,10 @@ int RunOne(const ViewOptions& o) {
 // file's bind pose with its name. A file that cannot be shown leaves its
 // cell empty and makes the exit status 1.
 int RunSheet(const ViewOptions& o) {
-  const int cellW = o.sizeGiven ? o.width : 200, cellH = o.sizeGiven ? o.height : 150;
+  const SheetLayout layout = LayOutSheet(o);  // within the pixel limit (view_options.cpp)
+  const int cellW = layout.cellWidth, cellH = layout.cellHeight, columns = layout.columns;
   const int count = int(o.files.size());
-  const int columns = int(std::ceil(std::sqrt(double(count))));
-  const int rows = (count + columns - 1) / columns;
-  std::vector<uint32_t> sheet(size_t(columns) * cellW * size_t(rows) * cellH, kBackground & 0xFFFFFFu);
+  std::vector<uint32_t> sheet(size_t(layout.width) * size_t(layout.height), kBackground & 0xFFFFFFu);
   std::unique_ptr<host::Window> window = OffscreenWindow(cellW, cellH);
   int status = 0;
   for (int i = 0; i < count; ++i) {
@@ -103,8 +102,8 @@ int RunSheet(const ViewOptions& o) {
       std::copy_n(window->Surface() + size_t(y) * cellW, cellW, &sheet[size_t(y0 + y) * columns * cellW + x0]);
   }
   std::string error;
-  if (!host::WritePng(o.out.c_str(), sheet.data(), columns * cellW, rows * cellH, &error))
-    return ReportFailure(o.out, error);
+  if (!host::WritePng(o.out.c_str(), sheet.data(), int(layout.width), int(layout.height), &error))
+    return ReportFailure(error);
   return status;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -67,10 +66,11 @@ bool ReadScene(const std::vector<uint8_t>& bytes, const std::string& directory, 
 int ViewModel::FindSet(const std::string& nameOrIndex) const {
   for (size_t i = 0; i < scene.sets.size(); ++i)
     if (scene.sets[i].name == nameOrIndex && !nameOrIndex.empty()) return int(i);
-  char* end = nullptr;
-  const long index = std::strtol(nameOrIndex.c_str(), &end, 10);
-  if (!nameOrIndex.empty() && *end == '\0' && index >= 0 && size_t(index) < scene.sets.size()) return int(index);
-  return -1;
+  // An index is decimal digits only: no sign, no spaces.
+  if (nameOrIndex.empty() || nameOrIndex.size() > 9 || nameOrIndex.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  const size_t index = size_t(std::stoul(nameOrIndex));
+  return index < scene.sets.size() ? int(index) : -1;
 }
 
 bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason) {
