@@ -70,9 +70,8 @@ void Viewer::SetState(const ViewCamera& camera, const ViewState& state) {
   d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
   d->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-  D3DMATRIX identity;
-  D3DXMatrixIdentity(&identity);
-  d->SetTransform(D3DTS_WORLD, identity);
+  d->SetTransform(D3DTS_WORLD, camera.World());
+  d->SetRenderState(D3DRS_NORMALIZENORMALS, camera.ScaleExponent() != 0 ? 1 : 0);
   d->SetTransform(D3DTS_VIEW, camera.View());
   d->SetTransform(D3DTS_PROJECTION, camera.Projection(double(width_) / double(height_)));
   D3DLIGHT8 light{};
