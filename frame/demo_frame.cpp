@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "platform/host/system.h"
 #include "platform/util/printable.h"
@@ -19,7 +20,14 @@ DemoFrame::DemoFrame(const RunOptions& options) : options_(options) {}
 DemoFrame::~DemoFrame() = default;
 
 int DemoFrame::Load() {
-  if (!Start()) {
+  bool started = false;
+  try {
+    started = Start();
+  } catch (const std::bad_alloc&) {
+    failureText_ = "cannot start: out of memory";
+    failure_ = failureText_.c_str();
+  }
+  if (!started) {
     std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), Printable(failure_).c_str());
     Shutdown();
     return 1;
@@ -75,6 +83,10 @@ bool DemoFrame::Start() {
   config.fullScreen = !options_.windowed;
   std::string error;
   window_ = host::CreateWindow(config, &error);
+  if (window_ && !window_->PrepareSurface(config.width, config.height)) {
+    window_.reset();
+    error = "out of memory for its frames";
+  }
   if (!window_) {
     failureText_ = "cannot open a window: " + error;
     failure_ = failureText_.c_str();

@@ -27,9 +27,11 @@ void ViewCamera::Frame(const float* box) {
   }
   double radius = std::sqrt(diagonal) / 2;
   if (!(radius > 0) || !std::isfinite(radius)) radius = 1;
-  // Powers of two keep the scaled vertices exact; floats reach 2^-126 .. 2^127.
+  // Powers of two keep the scaled vertices exact. The normals grow by the
+  // inverse of the scale, and their squares (when they are normalized) must
+  // stay within floats: 2^-62 .. 2^63 at most.
   const int exponent = std::ilogb(radius);
-  scaleExponent_ = std::abs(exponent) <= kPlainExponents ? 0 : std::clamp(exponent, -126, 127);
+  scaleExponent_ = std::abs(exponent) <= kPlainExponents ? 0 : std::clamp(exponent, -62, 63);
   radius_ = std::ldexp(radius, -scaleExponent_);
   for (int k = 0; k < 3; ++k) target_[k] = std::isfinite(centre[k]) ? std::ldexp(centre[k], -scaleExponent_) : 0;
   const double start[3] = {0.5, 0.4, -1.0};

@@ -9,9 +9,10 @@
 // follow d by the same rule.
 // A model far larger or smaller than 1 (1e19 units across, or 1e-30) is
 // viewed through a world matrix that scales it by a power of two near 1 / r
-// (exact in floats), so that no matrix the device multiplies overflows or
+// (exact in floats, at most 2^63 either way, which keeps the normals'
+// squares in floats), so that no matrix the device multiplies overflows or
 // underflows; the camera then works in those units. Models of ordinary
-// size keep the identity.
+// size (r from 2^-20 to 2^20) keep the identity.
 #pragma once
 
 #include "platform/device/d3d8types.h"
