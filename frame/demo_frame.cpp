@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "platform/host/system.h"
 #include "platform/util/printable.h"
@@ -19,7 +20,14 @@ DemoFrame::DemoFrame(const RunOptions& options) : options_(options) {}
 DemoFrame::~DemoFrame() = default;
 
 int DemoFrame::Load() {
-  if (!Start()) {
+  bool started = false;
+  try {
+    started = Start();
+  } catch (const std::bad_alloc&) {
+    failureText_ = "cannot start: out of memory";
+    failure_ = failureText_.c_str();
+  }
+  if (!started) {
     std::fprintf(stderr, "%s: %s\n", options_.program.c_str(), Printable(failure_).c_str());
     Shutdown();
     return 1;
@@ -56,6 +64,8 @@ void DemoFrame::Finish() {
 }
 
 bool DemoFrame::Start() {
+  if (const std::string problem = ThreadsVariableProblem(); !problem.empty())
+    std::fprintf(stderr, "%s: warning: %s\n", options_.program.c_str(), Printable(problem).c_str());
   if (options_.stepped) {
     host::UseSteppedClock(options_.startTick, options_.step);
   } else if (options_.startTick != 0) {
@@ -73,6 +83,10 @@ bool DemoFrame::Start() {
   config.fullScreen = !options_.windowed;
   std::string error;
   window_ = host::CreateWindow(config, &error);
+  if (window_ && !window_->PrepareSurface(config.width, config.height)) {
+    window_.reset();
+    error = "out of memory for its frames";
+  }
   if (!window_) {
     failureText_ = "cannot open a window: " + error;
     failure_ = failureText_.c_str();
@@ -185,12 +199,16 @@ bool DemoFrame::FinishOutput() {
   std::string error;
   bool written = !frameWriteFailed_;
   if (written && !animation_->Finish(host::WallTick(), &error)) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", options_.program.c_str(), options_.outAnimation.c_str(),
-                 error.c_str());
+    ReportAnimationError(error);
     written = false;
   }
   animation_.reset();
   return written;
+}
+
+void DemoFrame::ReportAnimationError(const std::string& reason) const {
+  std::fprintf(stderr, "%s: cannot write %s: %s\n", options_.program.c_str(), Printable(options_.outAnimation).c_str(),
+               Printable(reason).c_str());
 }
 
 void DemoFrame::Shutdown() {

@@ -153,6 +153,8 @@ class DemoFrame : private host::LoopBody {
   void WriteFrame();
   bool StartOutput();
   bool FinishOutput();
+  // "PROGRAM: cannot write FILE: reason", once for the run.
+  void ReportAnimationError(const std::string& reason) const;
 
   // The learning controls (learning_controls.cpp).
   void StartControls();

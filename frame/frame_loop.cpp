@@ -90,7 +90,7 @@ void DemoFrame::WriteFrame() {
     std::string error;
     if (!animation_->AddFrame(window_->Surface(), window_->SurfaceWidth(), window_->SurfaceHeight(), host::WallTick(),
                               &error)) {
-      std::fprintf(stderr, "cannot write %s: %s\n", Printable(options_.outAnimation).c_str(), Printable(error).c_str());
+      ReportAnimationError(error);
       frameWriteFailed_ = true;
     }
     return;

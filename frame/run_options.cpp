@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/host/animation_writer.h"
+#include "platform/util/printable.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ int ParseOptions(int argc, char** argv, const char* program, ProgramInfo info, R
       value = arg;
     }
     if (!ok) {
-      std::fprintf(stderr, "%s: bad option or value '%s'; ", program, value ? value : arg);
+      std::fprintf(stderr, "%s: bad option or value '%s'; ", program, Printable(value ? value : arg).c_str());
       PrintUsage(stderr, program, info);
       return 2;
     }
@@ -141,6 +142,15 @@ int ParseOptions(int argc, char** argv, const char* program, ProgramInfo info, R
   }
   if (o.windowed && o.headless) {
     std::fprintf(stderr, "%s: --windowed and --headless exclude each other; ", program);
+    PrintUsage(stderr, program, info);
+    return 2;
+  }
+  // A stepped run's frames must fit the time an animated picture can hold.
+  if (!o.outAnimation.empty() && o.stepped && o.step > 0 && o.frames > INT32_MAX / o.step) {
+    std::fprintf(stderr,
+                 "%s: --step %d is too large: %lld frames of it last longer than an animated picture can "
+                 "(%d ms); ",
+                 program, o.step, static_cast<long long>(o.frames), INT32_MAX);
     PrintUsage(stderr, program, info);
     return 2;
   }

@@ -1,6 +1,7 @@
 #include "keyframe_mesh/keyframe.h"
 
 #include <cstdio>
+#include <new>
 
 #include "platform/util/texture_cache.h"
 
@@ -94,8 +95,15 @@ std::vector<KeyFrame> LoadKeyFrames(D3DX8* d3dx, Direct3DDevice8* device, const 
   std::vector<KeyFrame> frames(paths.size());
   std::vector<std::vector<std::string>> textureNames(paths.size());
   problems->assign(paths.size(), std::string());
-  for (size_t i = 0; i < paths.size(); ++i)
-    frames[i] = CompleteKeyFrame(d3dx, files[i], paths[i], times[i], &textureNames[i], &(*problems)[i]);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    try {
+      frames[i] = CompleteKeyFrame(d3dx, files[i], paths[i], times[i], &textureNames[i], &(*problems)[i]);
+    } catch (const std::bad_alloc&) {  // a pose the reader took may still not fit beside the others
+      frames[i] = KeyFrame{};
+      (*problems)[i] = "out of memory after reading the file";
+    }
+    files[i] = D3DX8::MeshFile{};
+  }
   TextureCache cache(texturePrefix);
   for (size_t i = 0; i < paths.size(); ++i) {
     const bool working = i == 0 && frames[0].Mesh;
@@ -118,12 +126,17 @@ KeyFrame LoadKeyFrame(D3DX8* d3dx, Direct3DDevice8* device, const std::string& p
 
 KeyFrame WorkingCopy(const KeyFrame& frame, std::string* problem) {
   problem->clear();
-  KeyFrame copy = frame;
-  if (frame.Mesh && FAILED(frame.Mesh->Clone(&copy.Mesh))) {
+  try {
+    KeyFrame copy = frame;
+    if (frame.Mesh && FAILED(frame.Mesh->Clone(&copy.Mesh))) {
+      *problem = "no room for the working copy of the mesh";
+      return KeyFrame{};
+    }
+    return copy;
+  } catch (const std::bad_alloc&) {
     *problem = "no room for the working copy of the mesh";
     return KeyFrame{};
   }
-  return copy;
 }
 
 bool IsComplete(const KeyFrame& frame, uint32_t vertexCount) {

@@ -11,22 +11,29 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kFieldOfView = kPi / 4;
 constexpr double kOrbitPerPixel = 0.01;  // radians
 constexpr double kZoomStep = 0.9;
+// Models with a radius of 2^-20 to 2^20 are drawn unscaled.
+constexpr int kPlainExponents = 20;
 
 D3DVECTOR Vector(const double* v) { return {float(v[0]), float(v[1]), float(v[2])}; }
 
 }  // namespace
 
 void ViewCamera::Frame(const float* box) {
-  double diagonal = 0;
+  double diagonal = 0, centre[3];
   for (int k = 0; k < 3; ++k) {
-    target_[k] = (double(box[k]) + double(box[k + 3])) / 2;
+    centre[k] = (double(box[k]) + double(box[k + 3])) / 2;
     const double extent = double(box[k + 3]) - double(box[k]);
     diagonal += extent * extent;
   }
-  radius_ = std::sqrt(diagonal) / 2;
-  if (!(radius_ > 0) || !std::isfinite(radius_)) radius_ = 1;
-  for (double& t : target_)
-    if (!std::isfinite(t)) t = 0;
+  double radius = std::sqrt(diagonal) / 2;
+  if (!(radius > 0) || !std::isfinite(radius)) radius = 1;
+  // Powers of two keep the scaled vertices exact. The normals grow by the
+  // inverse of the scale, and their squares (when they are normalized) must
+  // stay within floats: 2^-62 .. 2^63 at most.
+  const int exponent = std::ilogb(radius);
+  scaleExponent_ = std::abs(exponent) <= kPlainExponents ? 0 : std::clamp(exponent, -62, 63);
+  radius_ = std::ldexp(radius, -scaleExponent_);
+  for (int k = 0; k < 3; ++k) target_[k] = std::isfinite(centre[k]) ? std::ldexp(centre[k], -scaleExponent_) : 0;
   const double start[3] = {0.5, 0.4, -1.0};
   const double length = std::sqrt(start[0] * start[0] + start[1] * start[1] + start[2] * start[2]);
   for (int k = 0; k < 3; ++k) direction_[k] = start[k] / length;
@@ -64,6 +71,14 @@ void ViewCamera::Pan(double dxPixels, double dyPixels, int viewportHeight) {
 }
 
 void ViewCamera::Zoom(int steps) { distance_ *= std::pow(kZoomStep, steps); }
+
+D3DMATRIX ViewCamera::World() const {
+  D3DMATRIX world;
+  D3DXMatrixIdentity(&world);
+  const float scale = float(std::ldexp(1.0, -scaleExponent_));
+  for (int k = 0; k < 3; ++k) world.m[k][k] = scale;
+  return world;
+}
 
 D3DMATRIX ViewCamera::View() const {
   double eye[3];

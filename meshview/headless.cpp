@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "meshview/report.h"
 #include "meshview/viewer.h"
@@ -13,13 +14,20 @@
 
 namespace {
 
+// Null, with the reason said, when memory does not hold its frame.
 std::unique_ptr<host::Window> OffscreenWindow(int width, int height) {
   host::WindowConfig config;
   config.headless = true;
   config.width = width;
   config.height = height;
   std::string error;
-  return host::CreateWindow(config, &error);
+  std::unique_ptr<host::Window> window = host::CreateWindow(config, &error);
+  if (window && !window->PrepareSurface(width, height)) {
+    window.reset();
+    error = "out of memory for a " + std::to_string(width) + " x " + std::to_string(height) + " frame";
+  }
+  if (!window) ReportFailure("cannot make the picture: " + error);
+  return window;
 }
 
 // The set the options name; -2 when they name one the file lacks.
@@ -41,6 +49,7 @@ int RunOne(const ViewOptions& o) {
     return 2;
   }
   std::unique_ptr<host::Window> window = OffscreenWindow(o.width, o.height);
+  if (!window) return 1;
   Viewer viewer(model);
   if (!viewer.Start(window->Handle(), o.width, o.height, o.overlay, &reason)) return ReportFailure(file, reason);
   ReportWarnings(file, model.warnings);
@@ -63,7 +72,7 @@ int RunOne(const ViewOptions& o) {
     const std::string path = o.frames >= 0 ? o.out + name : o.out;
     if (!o.out.empty() &&
         !host::WritePng(path.c_str(), window->Surface(), window->SurfaceWidth(), window->SurfaceHeight(), &reason))
-      return ReportFailure(path, reason);
+      return ReportFailure(reason);
   }
   if (o.crc) PrintCrc(frames, *window);
   return 0;
@@ -73,12 +82,18 @@ int RunOne(const ViewOptions& o) {
 // file's bind pose with its name. A file that cannot be shown leaves its
 // cell empty and makes the exit status 1.
 int RunSheet(const ViewOptions& o) {
-  const int cellW = o.sizeGiven ? o.width : 200, cellH = o.sizeGiven ? o.height : 150;
+  const SheetLayout layout = LayOutSheet(o);  // within the pixel limit (view_options.cpp)
+  const int cellW = layout.cellWidth, cellH = layout.cellHeight, columns = layout.columns;
   const int count = int(o.files.size());
-  const int columns = int(std::ceil(std::sqrt(double(count))));
-  const int rows = (count + columns - 1) / columns;
-  std::vector<uint32_t> sheet(size_t(columns) * cellW * size_t(rows) * cellH, kBackground & 0xFFFFFFu);
+  std::vector<uint32_t> sheet;
+  try {
+    sheet.assign(size_t(layout.width) * size_t(layout.height), kBackground & 0xFFFFFFu);
+  } catch (const std::bad_alloc&) {
+    return ReportFailure(o.out, "out of memory for a sheet of " + std::to_string(layout.width) + " x " +
+                                    std::to_string(layout.height) + " pixels");
+  }
   std::unique_ptr<host::Window> window = OffscreenWindow(cellW, cellH);
+  if (!window) return 1;
   int status = 0;
   for (int i = 0; i < count; ++i) {
     const std::string& file = o.files[size_t(i)];
@@ -103,8 +118,8 @@ int RunSheet(const ViewOptions& o) {
       std::copy_n(window->Surface() + size_t(y) * cellW, cellW, &sheet[size_t(y0 + y) * columns * cellW + x0]);
   }
   std::string error;
-  if (!host::WritePng(o.out.c_str(), sheet.data(), columns * cellW, rows * cellH, &error))
-    return ReportFailure(o.out, error);
+  if (!host::WritePng(o.out.c_str(), sheet.data(), int(layout.width), int(layout.height), &error))
+    return ReportFailure(error);
   return status;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "meshconvert/gltf_read.h"  // without MC_HAVE_GLTF only its LooksLikeGltf
@@ -67,10 +67,11 @@ bool ReadScene(const std::vector<uint8_t>& bytes, const std::string& directory, 
 int ViewModel::FindSet(const std::string& nameOrIndex) const {
   for (size_t i = 0; i < scene.sets.size(); ++i)
     if (scene.sets[i].name == nameOrIndex && !nameOrIndex.empty()) return int(i);
-  char* end = nullptr;
-  const long index = std::strtol(nameOrIndex.c_str(), &end, 10);
-  if (!nameOrIndex.empty() && *end == '\0' && index >= 0 && size_t(index) < scene.sets.size()) return int(index);
-  return -1;
+  // An index is decimal digits only: no sign, no spaces.
+  if (nameOrIndex.empty() || nameOrIndex.size() > 9 || nameOrIndex.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  const size_t index = size_t(std::stoul(nameOrIndex));
+  return index < scene.sets.size() ? int(index) : -1;
 }
 
 bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason) {
@@ -80,21 +81,33 @@ bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason)
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path, &bytes, reason) != FileRead::kOk) return false;
   if (!ReadScene(bytes, Directory(path), &out->scene, reason)) return false;
-  out->warnings = out->scene.warnings;
-  out->pose = std::make_unique<ScenePose>(out->scene);
-  out->skin = std::make_unique<MeshSkin>(out->scene);
-  out->bindVertices = out->scene.mesh.vertices;
-  out->skin->BindPose(*out->pose, out->bindVertices.data(), nullptr);
-  BoundingBox(out->bindVertices, out->scene.mesh.vertexCount, out->scene.mesh.stride, out->box);
-  ChooseMaterials(out);
+  bytes = {};
+  // What the reader accepted may still not fit beside its copies: a refusal too.
+  try {
+    out->warnings = out->scene.warnings;
+    out->pose = std::make_unique<ScenePose>(out->scene);
+    out->skin = std::make_unique<MeshSkin>(out->scene);
+    out->bindVertices = out->scene.mesh.vertices;
+    out->skin->BindPose(*out->pose, out->bindVertices.data(), nullptr);
+    BoundingBox(out->bindVertices, out->scene.mesh.vertexCount, out->scene.mesh.stride, out->box);
+    ChooseMaterials(out);
+  } catch (const std::bad_alloc&) {
+    *out = ViewModel{};
+    *reason = "out of memory building the model's pose and skin";
+    return false;
+  }
   return true;
 }
 
 bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* /*d3dx*/, DeviceModel* out,
-                       std::vector<std::string>* warnings) {
-  XMesh mesh = model.scene.mesh;
-  mesh.vertices = model.bindVertices;
-  if (FAILED(CreateDeviceMesh(mesh, device, &out->mesh))) return false;
+                       std::vector<std::string>* warnings, HRESULT* result) {
+  {
+    XMesh mesh = model.scene.mesh;  // the bind pose's vertices in the file's mesh
+    mesh.vertices = model.bindVertices;
+    const HRESULT hr = CreateDeviceMesh(mesh, device, &out->mesh);
+    if (result) *result = hr;
+    if (FAILED(hr)) return false;
+  }
   if (out->textures.size() == model.materials.size()) return true;  // loaded for an earlier device
   out->textures.assign(model.materials.size(), nullptr);
   std::unordered_set<const CachedTexture*> said;

@@ -52,9 +52,10 @@ struct DeviceModel {
 // Textures that cannot be read were reported when the model was loaded, and
 // are left out. Textures hold no device: those `out` already has are kept (a
 // new device for a resized window only needs a new mesh), and materials
-// naming one file share one texture.
+// naming one file share one texture. False when the device does not take
+// the mesh, with its answer in `result` (E_OUTOFMEMORY: memory ran out).
 bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d3dx, DeviceModel* out,
-                       std::vector<std::string>* warnings);
+                       std::vector<std::string>* warnings, HRESULT* result = nullptr);
 
 // Puts the model's vertices into `set`'s pose at `timeMs` (set < 0: the bind pose).
 void PoseModel(ViewModel& model, int set, double timeMs, DeviceModel& drawn, Direct3DDevice8* device);

@@ -10,6 +10,8 @@
 
 // Prints the failure; returns 1, the exit status for it.
 int ReportFailure(const std::string& file, const std::string& reason);
+// The same for a reason that names its file already ("cannot write X: ...").
+int ReportFailure(const std::string& reason);
 void ReportWarnings(const std::string& file, const std::vector<std::string>& warnings);
 
 namespace host {

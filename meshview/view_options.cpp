@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/util/printable.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ constexpr const char* kUsage =
 
 int Usage(const char* what, const char* value) {
   std::fprintf(stderr, "meshview: %s%s%s; usage: meshview FILE.x, or meshview --help\n", what, value ? " " : "",
-               value ? value : "");
+               value ? Printable(value).c_str() : "");
   return 2;
 }
 
@@ -41,7 +44,7 @@ bool ParseSize(const char* text, int* width, int* height) {
   if (end == text || (*end != 'x' && *end != 'X')) return false;
   const char* second = end + 1;
   const long h = std::strtol(second, &end, 10);
-  if (end == second || *end != '\0' || w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+  if (end == second || *end != '\0' || w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) return false;
   *width = int(w);
   *height = int(h);
   return true;
@@ -68,6 +71,17 @@ int CheckCombination(const ViewOptions& o) {
   if (o.out.empty() && !(o.crc && o.files.size() == 1)) return Usage("--headless needs --out", nullptr);
   if (o.files.size() > 1 && (o.frames >= 0 || !o.anim.empty()))
     return Usage("a contact sheet shows bind poses: no --frames or --anim", nullptr);
+  if (o.files.size() > 1) {
+    const SheetLayout s = LayOutSheet(o);
+    if (uint64_t(s.width) * uint64_t(s.height) > kMaxPicturePixels) {
+      const std::string what = "a contact sheet of " + std::to_string(o.files.size()) + " cells of " +
+                               std::to_string(s.cellWidth) + " x " + std::to_string(s.cellHeight) + " is " +
+                               std::to_string(s.width) + " x " + std::to_string(s.height) +
+                               " pixels, more than the limit of " + std::to_string(kMaxPicturePixels) + " (" +
+                               std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide) + ")";
+      return Usage(what.c_str(), nullptr);
+    }
+  }
   return -1;
 }
 
@@ -88,6 +102,18 @@ int ParseThumbnail(int argc, char** argv, ViewOptions* out) {
 }
 
 }  // namespace
+
+SheetLayout LayOutSheet(const ViewOptions& o) {
+  SheetLayout s;
+  s.cellWidth = o.sizeGiven ? o.width : 200;
+  s.cellHeight = o.sizeGiven ? o.height : 150;
+  const int count = int(o.files.size());
+  s.columns = int(std::ceil(std::sqrt(double(count))));
+  s.rows = (count + s.columns - 1) / s.columns;
+  s.width = int64_t(s.columns) * s.cellWidth;
+  s.height = int64_t(s.rows) * s.cellHeight;
+  return s;
+}
 
 int ParseViewOptions(int argc, char** argv, ViewOptions* out) {
   if (argc > 1 && !std::strcmp(argv[1], "--thumbnail")) return ParseThumbnail(argc, argv, out);
@@ -129,6 +155,11 @@ int ParseViewOptions(int argc, char** argv, ViewOptions* out) {
     } else {
       o.files.push_back(arg);
       takesValue = false;
+    }
+    if (!ok && !std::strcmp(arg, "--size") && value) {
+      const std::string what = std::string("bad value for --size ") + Printable(value) + " (1 to " +
+                               std::to_string(kMaxPictureSide) + " pixels a side, as WxH)";
+      return Usage(what.c_str(), nullptr);
     }
     if (!ok) return Usage(value ? "bad value for" : "no value for", arg);
     if (takesValue) ++i;

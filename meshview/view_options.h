@@ -43,6 +43,19 @@ struct ViewOptions {
   bool overlay = false;
 };
 
+// The largest picture: a side the device can draw, and as many pixels in a
+// contact sheet as in the largest single picture (256 MiB as 32-bit pixels).
+constexpr int kMaxPictureSide = 8192;
+constexpr uint64_t kMaxPicturePixels = uint64_t(kMaxPictureSide) * kMaxPictureSide;
+
+// A contact sheet's cells (about the square root of the count in a row) and
+// its size in pixels.
+struct SheetLayout {
+  int cellWidth = 0, cellHeight = 0, columns = 0, rows = 0;
+  int64_t width = 0, height = 0;
+};
+SheetLayout LayOutSheet(const ViewOptions& o);
+
 // -1 when the program should run; otherwise the exit status to return at
 // once (0 after --help, 2 after a usage error, said on standard error).
 int ParseViewOptions(int argc, char** argv, ViewOptions* out);

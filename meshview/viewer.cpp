@@ -1,6 +1,7 @@
 #include "meshview/viewer.h"
 
 #include <cstdio>
+#include <new>
 
 #include "platform/util/font.h"
 
@@ -41,13 +42,26 @@ bool Viewer::CreateDevice(PresentTarget* window, std::string* reason) {
 }
 
 bool Viewer::Start(PresentTarget* window, int width, int height, bool overlay, std::string* reason) {
+  try {
+    return StartWithin(window, width, height, overlay, reason);
+  } catch (const std::bad_alloc&) {
+    drawn_.mesh.reset();
+    device_.reset();
+    *reason =
+        "out of memory putting the model on a " + std::to_string(width) + " x " + std::to_string(height) + " device";
+    return false;
+  }
+}
+
+bool Viewer::StartWithin(PresentTarget* window, int width, int height, bool overlay, std::string* reason) {
   width_ = width;
   height_ = height;
   drawn_.mesh.reset();
   font_.reset();
   if (!CreateDevice(window, reason)) return false;
-  if (!CreateDeviceModel(model_, device_.get(), d3dx_.get(), &drawn_, &warnings_)) {
-    *reason = "the device refused the model's buffers";
+  if (HRESULT hr = D3D_OK; !CreateDeviceModel(model_, device_.get(), d3dx_.get(), &drawn_, &warnings_, &hr)) {
+    *reason = hr == E_OUTOFMEMORY ? "out of memory putting the model's buffers on the device"
+                                  : "the device refused the model's buffers";
     return false;
   }
   if (!overlay) return true;
@@ -70,9 +84,8 @@ void Viewer::SetState(const ViewCamera& camera, const ViewState& state) {
   d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
   d->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-  D3DMATRIX identity;
-  D3DXMatrixIdentity(&identity);
-  d->SetTransform(D3DTS_WORLD, identity);
+  d->SetTransform(D3DTS_WORLD, camera.World());
+  d->SetRenderState(D3DRS_NORMALIZENORMALS, camera.ScaleExponent() != 0 ? 1 : 0);
   d->SetTransform(D3DTS_VIEW, camera.View());
   d->SetTransform(D3DTS_PROJECTION, camera.Projection(double(width_) / double(height_)));
   D3DLIGHT8 light{};

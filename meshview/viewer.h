@@ -39,6 +39,7 @@ class Viewer {
   // (Re)makes the device, with a back buffer of `width` x `height`,
   // presenting into `window`, and the model's buffers and textures on it.
   // The overlay needs a font: without one it is left out, with a warning.
+  // Running out of memory is a failure with that reason, not an abort.
   bool Start(PresentTarget* window, int width, int height, bool overlay, std::string* reason);
   void Draw(const ViewCamera& camera, const ViewState& state);
   // With a caption the overlay shows only it (contact sheets).
@@ -50,6 +51,7 @@ class Viewer {
   const std::vector<std::string>& Warnings() const { return warnings_; }
 
  private:
+  bool StartWithin(PresentTarget* window, int width, int height, bool overlay, std::string* reason);
   bool CreateDevice(PresentTarget* window, std::string* reason);
   void SetState(const ViewCamera& camera, const ViewState& state);
   void DrawOverlay(const ViewState& state);

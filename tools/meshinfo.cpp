@@ -154,16 +154,19 @@ int main(int argc, char** argv) {
   if (ReadWholeFile(path, &bytes, &reason) != FileRead::kOk) return Fail(path, reason);
   XScene scene;
   if (!ReadXScene(bytes.data(), bytes.size(), &scene, &reason)) return Fail(path, reason);
+  bytes = {};  // room for the device's copy
   for (const std::string& warning : scene.warnings)
     std::fprintf(stderr, "meshinfo: %s: warning: %s\n", Printable(path).c_str(), Printable(warning).c_str());
   Ref<D3DXMesh> deviceMesh;
   Ref<Direct3DDevice8> device = CreateOffscreenDevice(1, 1);  // the mesh only needs its buffers
+  if (!device) return Fail(path, "no device for the mesh");
+  HRESULT made = E_OUTOFMEMORY;
   try {
-    if (!device || FAILED(CreateDeviceMesh(scene.mesh, device.get(), &deviceMesh)))
-      return Fail(path, "no device for the mesh");
+    made = CreateDeviceMesh(scene.mesh, device.get(), &deviceMesh);
   } catch (const std::bad_alloc&) {
-    return Fail(path, "out of memory putting the mesh into device buffers");
   }
+  if (made == E_OUTOFMEMORY) return Fail(path, "out of memory putting the mesh into device buffers");
+  if (FAILED(made)) return Fail(path, "the device refused the mesh's buffers");
   PrintReport(path, scene, *deviceMesh);
   return 0;
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -136,7 +137,8 @@ class Direct3DDevice8 : public RefCounted {
   // The threads that draw, the calling one included: 0 means one per CPU
   // the process may use (its affinity mask, lowered by its control group's
   // CPU quota); larger counts are capped. A new device takes MC_THREADS
-  // from the environment when it is a positive number, 0 otherwise. Frames
+  // from the environment when it is a count, 0 otherwise
+  // (ThreadsVariableProblem says why not). Frames
   // are the same bits whatever the count; each frame wakes only as many
   // threads as its work pays for.
   HRESULT SetThreadCount(UINT count);
@@ -165,6 +167,12 @@ class DirectX8 : public RefCounted {
 };
 
 Ref<DirectX8> CreateDirectX8();
+
+// What is wrong with MC_THREADS when it is set but not a thread count (new
+// devices then take one thread per CPU); empty when it is unset, empty or a
+// count (0: one per CPU). The device says nothing itself: the programs warn
+// with it once.
+std::string ThreadsVariableProblem();
 
 // A device for tools and tests, without the programs' start-up: an R5G6B5
 // back buffer of `width` x `height`, a 16-bit depth buffer when `depth`,

@@ -1,6 +1,8 @@
 // The root objects, device creation, buffers, and the frame-level calls:
 // Clear, BeginScene/EndScene, Present and the draw entry points.
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -89,13 +91,33 @@ Direct3DDevice8::Direct3DDevice8(const D3DPRESENT_PARAMETERS& p) : impl_(std::ma
 
 Direct3DDevice8::~Direct3DDevice8() = default;
 
+namespace {
+
+// MC_THREADS as a count: 0 (one per CPU) when it is unset, empty or 0; -1
+// when it is not a count.
+long ThreadsVariable(const char** text) {
+  const char* env = std::getenv("MC_THREADS");
+  *text = env;
+  if (!env || !*env) return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(env, &end, 10);
+  return *end == '\0' && errno == 0 && n >= 0 && std::isdigit(static_cast<unsigned char>(env[0])) ? n : -1;
+}
+
+}  // namespace
+
 int DefaultThreadCount() {
-  if (const char* env = std::getenv("MC_THREADS")) {
-    char* end = nullptr;
-    const long n = std::strtol(env, &end, 10);
-    if (end != env && *end == '\0' && n > 0) return int(std::min<long>(n, kMaxThreads));
-  }
+  const char* text = nullptr;
+  if (const long n = ThreadsVariable(&text); n > 0) return int(std::min<long>(n, kMaxThreads));
   return std::min(AvailableCpus(), kMaxThreads);
+}
+
+std::string ThreadsVariableProblem() {
+  const char* text = nullptr;
+  if (ThreadsVariable(&text) >= 0) return {};
+  return std::string("MC_THREADS='") + text +
+         "' is not a thread count (0 for one per CPU, or 1 or more); using one per CPU";
 }
 
 HRESULT Direct3DDevice8::SetThreadCount(UINT count) {

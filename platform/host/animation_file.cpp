@@ -31,40 +31,28 @@ std::unique_ptr<AnimationWriter> OpenAnimationWriter(const std::string& path, st
   return webp ? MakeWebpWriter(std::move(file)) : MakeGifWriter(std::move(file));
 }
 
-// A file never closed whole is no picture: it does not stay behind.
-AnimationFile::~AnimationFile() {
-  if (!file_) return;
-  std::fclose(file_);
-  std::remove(path_.c_str());
-}
-
 bool AnimationFile::Open(const std::string& path, std::string* error) {
-  path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) *error = "cannot create " + path + ": " + std::strerror(errno);
-  return file_ != nullptr;
+  if (file_.Open(path)) return true;
+  *error = "cannot create " + path + ": " + std::strerror(errno);
+  return false;
 }
 
 bool AnimationFile::Write(const void* bytes, size_t size, std::string* error) {
-  if (!file_) {
-    *error = path_ + " is closed";
+  if (!file_.File()) {
+    *error = "the file is closed";
     return false;
   }
-  if (size == 0 || std::fwrite(bytes, 1, size, file_) == size) return true;
-  *error = "cannot write " + path_ + ": " + std::strerror(errno);
+  if (size == 0 || std::fwrite(bytes, 1, size, file_.File()) == size) return true;
+  *error = std::strerror(errno);
   return false;
 }
 
 bool AnimationFile::Close(std::string* error) {
-  if (!file_) return true;
-  const bool failed = std::ferror(file_) != 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (failed || !closed) {
-    *error = "cannot write " + path_ + ": " + std::strerror(errno);
-    std::remove(path_.c_str());
-  }
-  return !failed && closed;
+  if (!file_.File()) return true;
+  if (file_.Close()) return true;
+  *error = std::strerror(errno);
+  file_.Discard();
+  return false;
 }
 
 bool TicksSince(int32_t first, int32_t tick, int64_t previous, int64_t* out, std::string* error) {
@@ -72,6 +60,10 @@ bool TicksSince(int32_t first, int32_t tick, int64_t previous, int64_t* out, std
   const int64_t since = static_cast<uint32_t>(static_cast<uint32_t>(tick) - static_cast<uint32_t>(first));
   if (since < previous) {
     *error = "the frames' clock ran backwards";
+    return false;
+  }
+  if (since > INT32_MAX) {
+    *error = "the run lasts longer than an animated picture can (2147483647 ms)";
     return false;
   }
   *out = since;

@@ -8,22 +8,22 @@
 #include <string>
 
 #include "platform/host/animation_writer.h"
+#include "platform/host/output_file.h"
 
 namespace host {
 
 // An open output file that reports the first failure of any write. Unless
-// it is closed whole, it is removed: a failed or unfinished run leaves no
-// broken picture behind.
+// it is closed whole, it is discarded (output_file.h): a failed or
+// unfinished run leaves no broken picture behind that it made.
 class AnimationFile {
  public:
-  ~AnimationFile();
-  bool Open(const std::string& path, std::string* error);
+  bool Open(const std::string& path, std::string* error);  // "cannot create PATH: why"
+  // The reasons of these two do not name the file: the caller does.
   bool Write(const void* bytes, size_t size, std::string* error);
   bool Close(std::string* error);  // flushes; false when anything was lost
 
  private:
-  FILE* file_ = nullptr;
-  std::string path_;
+  OutputFile file_;
 };
 
 // Milliseconds from `first` to `tick`, wrapping like the counter; false (with

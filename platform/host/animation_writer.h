@@ -12,7 +12,8 @@
 // lengthens it instead of adding one. GIF keeps hundredths of a second:
 // frame times are rounded there without drift, and a frame that rounds to
 // no time at all is left out. A writer destroyed before Finish succeeds
-// removes its file. WebP keeps the encoded frames in memory until Finish
+// removes its file (only one it created). The reasons AddFrame and Finish
+// give do not name the file; the caller's message does. WebP keeps the encoded frames in memory until Finish
 // (libwebp assembles the file there); GIF writes each frame as it goes.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/output_file.h"
 #include "platform/host/rgb_rows.h"
 #include "platform/host/system.h"
 
@@ -97,18 +98,18 @@ bool WritePng(const char* path, const uint32_t* pixels, int width, int height, s
   if (!path || !*path) return Fail(error, "no file name");
   if (!pixels || width <= 0 || height <= 0) return Fail(error, std::string(path) + ": the image has no pixels");
   std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-  FILE* file = std::fopen(path, "wb");
-  if (!file) return Fail(error, std::string("cannot open ") + path + ": " + std::strerror(errno));
-  PngJob job{file, nullptr, pixels, width, height, false, row.data(), {}};
+  OutputFile out;
+  if (!out.Open(path)) return Fail(error, std::string("cannot open ") + path + ": " + std::strerror(errno));
+  PngJob job{out.File(), nullptr, pixels, width, height, false, row.data(), {}};
   const bool encoded = Encode(&job);
-  const bool closed = std::fclose(file) == 0;
-  if (encoded && closed) {
+  const bool closed = encoded && out.Close();
+  if (closed) {
     if (error) error->clear();
     return true;
   }
-  std::remove(path);  // no half-written image left behind
-  if (!encoded) return Fail(error, std::string("cannot write ") + path + ": " + job.message);
-  return Fail(error, std::string("cannot write ") + path + ": " + std::strerror(errno));
+  const std::string why = encoded ? std::strerror(errno) : job.message;
+  out.Discard();  // no half-written image left behind, where this run made the file
+  return Fail(error, std::string("cannot write ") + path + ": " + why);
 }
 
 bool EncodePng(const uint32_t* pixels, int width, int height, bool alpha, std::vector<uint8_t>* out,

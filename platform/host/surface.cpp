@@ -1,6 +1,7 @@
 // Presented frames into the window's 32-bit surface: R5G6B5 widened, 32-bit
 // frames copied.
 #include <cstddef>
+#include <new>
 
 #include "platform/host/widen_rows.h"
 #include "platform/host/window.h"
@@ -35,11 +36,22 @@ RowWidener ChooseWidener() {
 bool Window::SizeSurface(int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
   if (width != surfaceWidth_ || height != surfaceHeight_) {
-    surface_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    try {
+      surface_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    } catch (const std::bad_alloc&) {
+      surface_ = {};
+      surfaceWidth_ = surfaceHeight_ = 0;
+      return false;
+    }
     surfaceWidth_ = width;
     surfaceHeight_ = height;
   }
   return true;
+}
+
+bool Window::PrepareSurface(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return true;  // no frame to prepare for
+  return SizeSurface(width, height);
 }
 
 // A frame that cannot be read (no pixels, no area, rows shorter than the width)

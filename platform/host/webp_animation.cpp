@@ -71,10 +71,6 @@ bool WebpWriter::AddFrame(const uint32_t* pixels, int width, int height, int32_t
   }
   int64_t time = 0;
   if (!TicksSince(firstTick_, tick, lastTime_, &time, error)) return false;
-  if (time > INT32_MAX) {
-    *error = "the animation is too long";
-    return false;
-  }
   for (int y = 0; y < height; ++y) {
     uint32_t* row = picture_.argb + static_cast<size_t>(y) * static_cast<size_t>(picture_.argb_stride);
     const uint32_t* in = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);

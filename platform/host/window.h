@@ -75,6 +75,11 @@ class Window : public PresentTarget {
   void PresentRows(const uint16_t* rows, int width, int first, int count, int pitch) override;
   void EndFrame() override { ShowSurface(); }
 
+  // Sizes the surface before the first frame (otherwise sized by it), so
+  // that a frame too large for memory is found at start-up; false when
+  // memory cannot hold it.
+  bool PrepareSurface(int width, int height);
+
   HWND Handle() { return this; }
   // The last presented frame, 0x00RRGGBB per pixel, width * height.
   const uint32_t* Surface() const { return surface_.data(); }
@@ -88,7 +93,8 @@ class Window : public PresentTarget {
   void CopyToSurface(const uint16_t* pixels, int width, int height, int pitch);
   // The same for 32-bit frames: copied with the alpha byte cleared.
   void CopyToSurface32(const uint32_t* pixels, int width, int height, int pitch);
-  // False (and the surface left alone) for a size no frame can have.
+  // False for a size no frame can have (the surface left alone) or one
+  // memory cannot hold (the surface emptied).
   bool SizeSurface(int width, int height);
   // Puts the surface on the display; nothing without one.
   virtual void ShowSurface() {}
@@ -104,7 +110,9 @@ class Window : public PresentTarget {
 
 // Headless when config.headless, otherwise an SDL2 window (in the browser
 // the canvas), hidden until Show. Null with `error` set when no window can
-// be made: "no display: ..." when SDL finds none. A headless window always succeeds and clears `error`.
+// be made: "no display: ..." when SDL finds none, "out of memory ..." when
+// memory runs out. A headless window otherwise always succeeds and clears
+// `error`.
 std::unique_ptr<Window> CreateWindow(const WindowConfig& config, std::string* error);
 
 }  // namespace host

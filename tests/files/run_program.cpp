@@ -3,11 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-
-#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-RunResult RunProgram(const std::vector<std::string>& argv, unsigned seconds) {
+RunResult RunProgram(const std::vector<std::string>& argv, unsigned seconds, const RunLimits& limits) {
   char outPath[] = "/tmp/run_out_XXXXXX", errPath[] = "/tmp/run_err_XXXXXX";
   const int out = mkstemp(outPath), err = mkstemp(errPath);
   std::vector<char*> args;
@@ -31,7 +30,12 @@ RunResult RunProgram(const std::vector<std::string>& argv, unsigned seconds) {
   if (child == 0) {
     dup2(out, 1);
     dup2(err, 2);
-    LimitAddressSpace(kOneGiB);
+    LimitAddressSpace(limits.addressSpace);
+    if (limits.fileBytes > 0) {
+      std::signal(SIGXFSZ, SIG_IGN);  // kept across exec
+      const struct rlimit size = {rlim_t(limits.fileBytes), rlim_t(limits.fileBytes)};
+      setrlimit(RLIMIT_FSIZE, &size);
+    }
     alarm(seconds);
     execv(args[0], args.data());
     _exit(127);
