@@ -31,6 +31,12 @@ struct LitVertex {
   float x, y, z;
   float nx, ny, nz;
 };
+struct LitTexturedVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  float u, v;
+};
+constexpr DWORD kLitTexturedFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
 // A 256 x 256 texture with detail at every texel, so bilinear reads vary;
 // with `alpha`, the alpha varies too.
@@ -177,11 +183,29 @@ HRESULT FullScreenQuad::Draw() {
 
 // --- Small triangles ---------------------------------------------------------
 
-Confetti::Confetti(BenchDevice& d, int count, float size) : d_(d), count_(count) {
-  std::vector<ColorVertex> v;
+Confetti::Confetti(BenchDevice& d, int count, float size, bool texturedLit)
+    : d_(d), count_(count), texturedLit_(texturedLit) {
   uint32_t seed = 99;
   auto next = [&seed] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24); };
   const float sx = 2 * size / float(d.width), sy = 2 * size / float(d.height);
+  std::vector<uint32_t> indices(size_t(count) * 3);
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
+  if (texturedLit) {
+    std::vector<LitTexturedVertex> v;
+    const float px = 2.0f / float(d.width), py = 2.0f / float(d.height);
+    for (int t = 0; t < count; ++t) {
+      const float cx = next() * 2 - 1, cy = next() * 2 - 1, z = next(), side = 2 + 2 * next();
+      const float turn = next() * 2 * kPi, c = std::cos(turn) * side, s = std::sin(turn) * side;
+      const float nx = next() - 0.5f, ny = next() - 0.5f, u = next(), w = next();
+      v.push_back({cx, cy, z, nx, ny, -1.0f, u, w});
+      v.push_back({cx + c * px, cy + s * py, z, nx, ny, -1.0f, u + 0.02f, w});
+      v.push_back({cx - s * px, cy + c * py, z, nx, ny, -1.0f, u, w + 0.02f});
+    }
+    Upload(d.device.get(), kLitTexturedFvf, v, indices, &vertices_, &indices_);
+    texture_ = NoiseTexture();
+    return;
+  }
+  std::vector<ColorVertex> v;
   for (int t = 0; t < count; ++t) {
     const float cx = next() * 2 - 1, cy = next() * 2 - 1, z = next();
     const D3DCOLOR color = 0xFF000000u | uint32_t(next() * 16777215.0f);
@@ -189,8 +213,6 @@ Confetti::Confetti(BenchDevice& d, int count, float size) : d_(d), count_(count)
     v.push_back({cx + sx, cy, z, color, 0, 0});
     v.push_back({cx, cy - sy, z, color, 0, 0});
   }
-  std::vector<uint32_t> indices(v.size());
-  for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
   Upload(d.device.get(), D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, v, indices, &vertices_, &indices_);
 }
 
@@ -200,8 +222,15 @@ HRESULT Confetti::Draw() {
   dev.SetTransform(D3DTS_VIEW, kIdentityTransform);
   dev.SetTransform(D3DTS_PROJECTION, kIdentityTransform);
   dev.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  dev.SetRenderState(D3DRS_LIGHTING, 0);
-  dev.SetTexture(0, nullptr);
+  dev.SetRenderState(D3DRS_LIGHTING, texturedLit_);
+  dev.SetTexture(0, texture_.get());
+  if (texturedLit_) {
+    dev.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    SetLights(dev, FillMode::kLit);
+    return dev.DrawIndexedWithFormat(vertices_.get(), sizeof(LitTexturedVertex), kLitTexturedFvf, indices_.get(), 0,
+                                     UINT(count_ * 3), 0, UINT(count_));
+  }
   return dev.DrawIndexedWithFormat(vertices_.get(), sizeof(ColorVertex), D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
                                    indices_.get(), 0, UINT(count_ * 3), 0, UINT(count_));
 }

@@ -58,17 +58,22 @@ class FullScreenQuad {
   DWORD fvf_ = 0;
 };
 
-// `count` small Gouraud triangles scattered over the screen, in one draw.
+// `count` small Gouraud triangles scattered over the screen, in one draw:
+// right triangles with sides of `size` pixels along the axes, or (textured
+// and lit) turned at random, with sides of 2-4 pixels (2-8 pixels' area),
+// bilinear over a noise texture, lit by one directional light.
 class Confetti {
  public:
-  Confetti(BenchDevice& d, int count, float size);
+  Confetti(BenchDevice& d, int count, float size, bool texturedLit = false);
   HRESULT Draw();
 
  private:
   BenchDevice& d_;
   int count_;
+  bool texturedLit_;
   Ref<Direct3DVertexBuffer8> vertices_;
   Ref<Direct3DIndexBuffer8> indices_;
+  Ref<Direct3DTexture8> texture_;
 };
 
 // A keyframe_mesh model (four poses) with its camera, light and materials,

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/bench_scene.h"
+#include "platform/device/raster.h"
 
 namespace {
 
@@ -36,6 +37,17 @@ bool Ready(benchmark::State& state, bool ok, const std::string& error) {
 
 void Rate(benchmark::State& state, const char* name, double perIteration) {
   state.counters[name] = benchmark::Counter(double(state.iterations()) * perIteration, benchmark::Counter::kIsRate);
+}
+
+// lane_use: covered pixels per shaded lane, over one more `frame` after the
+// timed ones (counting walks each triangle twice).
+template <class Frame>
+void LaneUse(benchmark::State& state, Frame frame) {
+  CountLanes(true);
+  frame();
+  const LaneCount c = CountedLanes();
+  CountLanes(false);
+  if (c.lanes) state.counters["lane_use"] = double(c.pixels) / double(c.lanes);
 }
 
 // Clear, an empty scene, present (widened into the headless window).
@@ -66,18 +78,22 @@ void BM_FillRate(benchmark::State& state) {
   Rate(state, "pixels", 1920.0 * 1080.0);
 }
 
-// 50,000 triangles of about 8 pixels each at 640 x 480.
+// 50,000 triangles at 640 x 480: scene 0 Gouraud, 8 pixels each; scene 1
+// textured (bilinear) and lit, 2-8 pixels each, turned every way.
 void BM_TriangleRate(benchmark::State& state) {
   constexpr int kTriangles = 50000;
-  BenchDevice d(640, 480, int(state.range(0)));
+  BenchDevice d(640, 480, int(state.range(1)));
   if (!Ready(state, d.ok, d.error)) return;
-  Confetti confetti(d, kTriangles, 4.0f);
+  const bool texturedLit = state.range(0) == 1;
+  Confetti confetti(d, kTriangles, 4.0f, texturedLit);
   d.device->BeginScene();
-  for (auto _ : state) {
+  const auto frame = [&] {
     d.device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     confetti.Draw();
     d.device->BackBuffer();
-  }
+  };
+  for (auto _ : state) frame();
+  LaneUse(state, frame);
   d.device->EndScene();
   Rate(state, "triangles", kTriangles);
 }
@@ -114,12 +130,11 @@ void BM_KeyframeFrame(benchmark::State& state) {
   if (!Ready(state, scene.ok, scene.error)) return;
   int32_t elapsed = 0;
   for (auto _ : state) scene.Frame(elapsed += 16);
+  LaneUse(state, [&] { scene.Frame(elapsed += 16); });
   Rate(state, "fps", 1);
   state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height) + ", " + std::to_string(scene.VertexCount()) +
                  " vertices");
 }
-
-void Threads(benchmark::internal::Benchmark* b) { b->ArgName("threads")->Arg(1)->Arg(0); }
 
 }  // namespace
 
@@ -131,7 +146,10 @@ BENCHMARK(BM_FillRate)
     ->ArgNames({"mode", "threads"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TriangleRate)->Apply(Threads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriangleRate)
+    ->ArgNames({"scene", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VertexRate)
     ->ArgNames({"model", "threads"})
     ->ArgsProduct({{0, 1, 2}, {1, 0}})

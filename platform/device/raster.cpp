@@ -3,6 +3,7 @@
 
 #include "platform/device/raster.h"
 
+#include <atomic>
 #include <utility>
 
 #include "platform/device/span_full.h"
@@ -127,8 +128,44 @@ void DrawTriangle(const RasterTarget& target, const RasterState& state, const Pi
   if (SetupTriangle(v0, v1, v2, state.cullMode, &t, &extra)) RasteriseTriangle(target, state, rect, t, &extra);
 }
 
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<uint64_t> countedPixels{0}, countedLanes{0};
+
+// The walk the raster takes for `state`, its vectors counted.
+void CountTriangle(const RasterState& state, const PixelRect& rect, const TriangleSetup& t) {
+  const int lanes = state.wide ? 8 : 4;
+  uint64_t pixels = 0, vectors = 0;
+  const auto row = [&](int, int, uint32_t mask) {
+    pixels += uint64_t(__builtin_popcount(mask));
+    vectors += lanes == 8 ? 1 : uint64_t((mask & 0x0Fu) != 0) + uint64_t((mask & 0xF0u) != 0);
+  };
+  const auto quad = [&](int, int, uint32_t mask) {
+    pixels += uint64_t(__builtin_popcount(mask));
+    vectors += 1;
+  };
+  if (state.wide && state.mode != ShadeMode::kFull)
+    WalkTriangleQuads(t, rect, row, quad);
+  else
+    WalkTriangle(t, rect, row);
+  countedPixels.fetch_add(pixels, std::memory_order_relaxed);
+  countedLanes.fetch_add(vectors * uint64_t(lanes), std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void CountLanes(bool on) {
+  countedPixels = 0;
+  countedLanes = 0;
+  counting = on;
+}
+
+LaneCount CountedLanes() { return {countedPixels.load(), countedLanes.load()}; }
+
 void RasteriseTriangle(const RasterTarget& target, const RasterState& state, const PixelRect& rect,
                        const TriangleSetup& t, const ExtraPlanes* extra) {
+  if (counting.load(std::memory_order_relaxed)) CountTriangle(state, rect, t);
 #if defined(MC_WIDE_LANES)
   if (state.wide) return RasteriseWide(target, state, rect, t, extra);
 #endif

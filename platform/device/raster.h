@@ -104,6 +104,15 @@ void RasteriseTriangle(const RasterTarget& target, const RasterState& state, con
 void RasteriseWide(const RasterTarget& target, const RasterState& state, const PixelRect& rect, const TriangleSetup& t,
                    const ExtraPlanes* extra);
 
+// Lane use, for the benchmarks: while counting is on, every triangle drawn
+// adds the pixels it covers (before the depth test) and the lanes shaded
+// for them. Off by default; on, it walks each triangle twice.
+struct LaneCount {
+  uint64_t pixels = 0, lanes = 0;
+};
+void CountLanes(bool on);  // on: from zero
+LaneCount CountedLanes();
+
 // --- Block traversal -------------------------------------------------------
 
 constexpr int kBlockSize = 8;
@@ -149,12 +158,61 @@ static inline uint32_t RowCoverage(BlockEdges& b) {
   return MaskBits(low >= 0) | MaskBits(high >= 0) << 4;
 }
 
-// Calls span(y, x, mask) for each row of each 8x8 block (blocks aligned to
+// Rows y and y + 1 of eight pixels (m0, m1) as one quad where they hold
+// covered pixels within four columns, else as rows.
+template <class RowFn, class QuadFn>
+static inline void RowPair(int y, int x, uint32_t m0, uint32_t m1, RowFn& row, QuadFn& quad) {
+  const uint32_t both = m0 | m1;
+  const int offset = both ? __builtin_ctz(both) < 4 ? __builtin_ctz(both) : 4 : 0;
+  if (m0 && m1 && (both >> offset) < 16u) return quad(y, x + offset, (m0 >> offset) | (m1 >> offset) << 4);
+  if (m0) row(y, x, m0);
+  if (m1) row(y + 1, x, m1);
+}
+
+// A triangle of at most 8 x 8 pixels, xa..xb by ya..yb of them in `rect`:
+// one window of eight columns from xa (or left of it, to stay in the
+// 8-pixel blocks of `rect`), wherever the 8 x 8 blocks' grid would cut it.
+// Its edges are short, so their values in the window fit in 32 bits.
+template <class RowFn, class QuadFn>
+static void WalkSmallTriangle(const TriangleSetup& t, const PixelRect& rect, int xa, int ya, int xb, int yb, RowFn& row,
+                              QuadFn& quad) {
+  const int xEnd = (rect.x1 + kBlockSize - 1) & ~(kBlockSize - 1);
+  const int x = xa < xEnd - kBlockSize ? xa : xEnd - kBlockSize;
+  BlockEdges edges{};
+  for (int k = 0; k < 3; ++k) {
+    const EdgeFunction& e = t.edges[k];
+    const int32_t origin = int32_t(e.a * x + e.b * ya + e.c), step = int32_t(e.a);
+    edges.low[k] = origin + kLaneIndex * step;
+    edges.high[k] = origin + (kLaneIndex + 4) * step;
+    edges.stepY[k] = int32_t(e.b);
+  }
+  const uint32_t columns = ((2u << (xb - x)) - 1u) & ~((1u << (xa - x)) - 1u);
+  int y = ya;
+  for (; y < yb; y += 2) {
+    const uint32_t m0 = columns & RowCoverage(edges);
+    RowPair(y, x, m0, columns & RowCoverage(edges), row, quad);
+  }
+  if (y == yb) {
+    const uint32_t mask = columns & RowCoverage(edges);
+    if (mask) row(y, x, mask);
+  }
+}
+
+// Calls row(y, x, mask) for each row of each 8x8 block (blocks aligned to
 // multiples of 8) that holds covered pixels inside `rect`: bit k of mask is
 // pixel (x + k, y). Blocks wholly outside an edge are skipped; where no
 // edge crosses a block its pixels are taken without per-pixel tests.
-template <class SpanFn>
-static void WalkTriangle(const TriangleSetup& t, const PixelRect& rect, SpanFn&& span) {
+//
+// With kQuads, two rows whose covered pixels lie within four columns go to
+// quad(y, x, mask) instead, as one 4 x 2 block: bit k of mask is pixel
+// (x + k, y) and bit k + 4 pixel (x + k, y + 1). Small triangles cover few
+// pixels of a row and few rows: in quads eight lanes hold more covered
+// pixels than in rows. A triangle of at most 8 x 8 pixels is then walked in
+// one window of eight columns (WalkSmallTriangle), so rows and quads start
+// at any column; every row and quad still lies within the 8-pixel blocks
+// that `rect` touches, and quads within its rows.
+template <bool kQuads, class RowFn, class QuadFn>
+static void WalkTriangleIn(const TriangleSetup& t, const PixelRect& rect, RowFn&& row, QuadFn&& quad) {
   const int xa = t.minX > rect.x0 ? t.minX : rect.x0;
   const int ya = t.minY > rect.y0 ? t.minY : rect.y0;
   const int xb = t.maxX < rect.x1 - 1 ? t.maxX : rect.x1 - 1;
@@ -167,6 +225,10 @@ static void WalkTriangle(const TriangleSetup& t, const PixelRect& rect, SpanFn&&
     lo[k] = (a < 0 ? a : 0) * kLast + (b < 0 ? b : 0) * kLast;
     hi[k] = (a > 0 ? a : 0) * kLast + (b > 0 ? b : 0) * kLast;
   }
+  if constexpr (kQuads) {
+    if (t.maxX - t.minX <= kLast && t.maxY - t.minY <= kLast)
+      return WalkSmallTriangle(t, rect, xa, ya, xb, yb, row, quad);
+  }
   for (int by = ya & ~kLast; by <= yb; by += kBlockSize) {
     const int firstRow = by > ya ? by : ya, lastRow = by + kLast < yb ? by + kLast : yb;
     for (int bx = xa & ~kLast; bx <= xb; bx += kBlockSize) {
@@ -174,10 +236,34 @@ static void WalkTriangle(const TriangleSetup& t, const PixelRect& rect, SpanFn&&
       if (edges.outside) continue;
       const int first = (bx > xa ? bx : xa) - bx, last = (bx + kLast < xb ? bx + kLast : xb) - bx;
       const uint32_t columns = ((2u << last) - 1u) & ~((1u << first) - 1u);
-      for (int y = firstRow; y <= lastRow; ++y) {
-        const uint32_t mask = edges.crossed ? columns & RowCoverage(edges) : columns;
-        if (mask) span(y, bx, mask);
+      if constexpr (kQuads) {
+        int y = firstRow;
+        for (; y < lastRow; y += 2) {
+          const uint32_t m0 = edges.crossed ? columns & RowCoverage(edges) : columns;
+          RowPair(y, bx, m0, edges.crossed ? columns & RowCoverage(edges) : columns, row, quad);
+        }
+        if (y == lastRow) {
+          const uint32_t mask = edges.crossed ? columns & RowCoverage(edges) : columns;
+          if (mask) row(y, bx, mask);
+        }
+      } else {
+        for (int y = firstRow; y <= lastRow; ++y) {
+          const uint32_t mask = edges.crossed ? columns & RowCoverage(edges) : columns;
+          if (mask) row(y, bx, mask);
+        }
       }
     }
   }
+}
+
+// Rows only.
+template <class RowFn>
+static void WalkTriangle(const TriangleSetup& t, const PixelRect& rect, RowFn&& row) {
+  WalkTriangleIn<false>(t, rect, row, [](int, int, uint32_t) {});
+}
+
+// Rows, and 4 x 2 quads where they hold the pixels of two rows in one.
+template <class RowFn, class QuadFn>
+static void WalkTriangleQuads(const TriangleSetup& t, const PixelRect& rect, RowFn&& row, QuadFn&& quad) {
+  WalkTriangleIn<true>(t, rect, row, quad);
 }

@@ -2,7 +2,8 @@
 // once over the lane type and built for four lanes (raster.cpp) and eight
 // (raster_wide.cpp, AVX2). A span is one row of up to 8 pixels of an 8x8
 // block (WalkTriangle): its depth is tested, its covered pixels shaded and
-// stored, as one F8 or two F4. Each lane does the same operations in the
+// stored, as one F8 or two F4; eight lanes also take 4 x 2 quads
+// (WalkTriangleQuads, ShadeQuad). Each lane does the same operations in the
 // same order either way, so both give the same bits. Lanes outside `pass`
 // compute harmless values and are stored back as they were read; only
 // texel fetches are done lane by lane.
@@ -104,9 +105,10 @@ static I PackColour(I r8, I g8, I b8) {
     return To565(r8, g8, b8);
 }
 
-// The packed colours of the lanes; `pass` marks the lanes that will be kept.
-template <ShadeMode kMode, bool k32, class F>
-static IntOf<F> ShadeLanes(const TriangleSetup& t, const RasterState& s, float yr, F xr, uint32_t pass) {
+// The packed colours of the lanes at (xr, yr) from the planes' reference
+// point (yr one row's float or each lane's); `pass` marks the lanes kept.
+template <ShadeMode kMode, bool k32, class F, class Y>
+static IntOf<F> ShadeLanes(const TriangleSetup& t, const RasterState& s, Y yr, F xr, uint32_t pass) {
   const F w = 1.0f / ((t.q.p0 + t.q.py * yr) + t.q.px * xr);
   constexpr int kUsed = kMode == ShadeMode::kDiffuse ? kAttrU : kAttrBasic;
   F a[kAttrBasic];
@@ -162,6 +164,35 @@ struct SpanBuffers {
     else
       StoreU16<F>(p, v);
   }
+#if defined(MC_HAS_WIDE_LANES)
+  // Eight lanes as a 4 x 2 block: four pixels at p, four at p + pitch.
+  static I8 LoadQuad(const Pixel* p, size_t pitch) {
+    if constexpr (k32) {
+      I4 top, bottom;
+      __builtin_memcpy(&top, p, sizeof top);
+      __builtin_memcpy(&bottom, p + pitch, sizeof bottom);
+      return __builtin_shufflevector(top, bottom, 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+      U16x4 top, bottom;
+      __builtin_memcpy(&top, p, sizeof top);
+      __builtin_memcpy(&bottom, p + pitch, sizeof bottom);
+      return __builtin_convertvector(__builtin_shufflevector(top, bottom, 0, 1, 2, 3, 4, 5, 6, 7), I8);
+    }
+  }
+  static void StoreQuad(Pixel* p, size_t pitch, I8 v) {
+    if constexpr (k32) {
+      const I4 top = __builtin_shufflevector(v, v, 0, 1, 2, 3), bottom = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+      __builtin_memcpy(p, &top, sizeof top);
+      __builtin_memcpy(p + pitch, &bottom, sizeof bottom);
+    } else {
+      const U16x8 narrow = __builtin_convertvector(v, U16x8);
+      const U16x4 top = __builtin_shufflevector(narrow, narrow, 0, 1, 2, 3);
+      const U16x4 bottom = __builtin_shufflevector(narrow, narrow, 4, 5, 6, 7);
+      __builtin_memcpy(p, &top, sizeof top);
+      __builtin_memcpy(p + pitch, &bottom, sizeof bottom);
+    }
+  }
+#endif
   template <class F>
   static IntOf<F> Depth(F z) {
     if constexpr (k32)
@@ -216,14 +247,61 @@ static void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const Rast
   }
 }
 
+#if defined(MC_HAS_WIDE_LANES)
+// A 4 x 2 block in eight lanes (WalkTriangleQuads): lanes 0-3 are pixels
+// x .. x + 3 of row y, lanes 4-7 those of row y + 1. Each lane computes
+// what ShadeSpan computes for its pixel, with the same operations.
+template <ShadeMode kMode, bool k32>
+static void ShadeQuad(const TriangleSetup& t, const RasterTarget& rt, const RasterState& s, int y, int x,
+                      uint32_t mask) {
+  using B = SpanBuffers<k32>;
+  constexpr I8 kColumn = {0, 1, 2, 3, 0, 1, 2, 3}, kRow = {0, 0, 0, 0, 1, 1, 1, 1};
+  typename B::Pixel* const colour = B::Colour(rt);
+  typename B::Pixel* const depthBuffer = B::Depth(rt);
+  const size_t pitch = size_t(rt.pitch), at = size_t(y) * pitch + size_t(x);
+  const F8 yr = ToFloat(kRow + y) - t.y0, xr = ToFloat(kColumn + x) - t.x0;
+  I8 depth = {};
+  uint32_t pass = mask;
+  if (depthBuffer) {
+    depth = B::template Depth<F8>((t.z.p0 + t.z.py * yr) + t.z.px * xr);
+    if (!(pass &= MaskBits(depth <= B::LoadQuad(depthBuffer + at, pitch)))) return;
+  }
+  const I8 color = ShadeLanes<kMode, k32>(t, s, yr, xr, pass);
+  typename B::Pixel* c = colour + at;
+  typename B::Pixel* z = depthBuffer ? depthBuffer + at : nullptr;
+  if (pass == 0xFFu) {
+    B::StoreQuad(c, pitch, color);
+    if (z) B::StoreQuad(z, pitch, depth);
+  } else {
+    const I8 keep = LaneMask<F8>(pass);
+    B::StoreQuad(c, pitch, Select(keep, color, B::LoadQuad(c, pitch)));
+    if (z) B::StoreQuad(z, pitch, Select(keep, depth, B::LoadQuad(z, pitch)));
+  }
+}
+#endif
+
+// Eight lanes take small triangles' rows two at a time where they fit in
+// four columns; four lanes already shade a row in halves.
+template <ShadeMode kMode, bool k32, class F>
+static void WalkMode(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t) {
+  const auto row = [&](int y, int x, uint32_t mask) { ShadeSpan<kMode, k32, F>(t, rt, s, y, x, mask); };
+#if defined(MC_HAS_WIDE_LANES)
+  if constexpr (kLanes<F> == 8) {
+    WalkTriangleQuads(t, rect, row, [&](int y, int x, uint32_t mask) { ShadeQuad<kMode, k32>(t, rt, s, y, x, mask); });
+    return;
+  }
+#endif
+  WalkTriangle(t, rect, row);
+}
+
 // A target with a 32-bit colour buffer is X8R8G8B8 with 24-bit depth or none
 // (PlainPixelPath lets no other 32-bit target onto these paths).
 template <ShadeMode kMode, class F>
 static void RasteriseMode(const RasterTarget& rt, const RasterState& s, const PixelRect& rect, const TriangleSetup& t) {
   if (rt.color32)
-    WalkTriangle(t, rect, [&](int y, int x, uint32_t mask) { ShadeSpan<kMode, true, F>(t, rt, s, y, x, mask); });
+    WalkMode<kMode, true, F>(rt, s, rect, t);
   else
-    WalkTriangle(t, rect, [&](int y, int x, uint32_t mask) { ShadeSpan<kMode, false, F>(t, rt, s, y, x, mask); });
+    WalkMode<kMode, false, F>(rt, s, rect, t);
 }
 
 // The full pipeline's driver (span_full.h, which every file that runs this

@@ -146,6 +146,46 @@ TEST(Tiles, TilesTogetherCoverWhatTheWholeScreenDoes) {
   EXPECT_EQ(tiled, whole);
 }
 
+// The eight-lane walk, rows and 4 x 2 quads, visits the pixels the row walk
+// visits, once each, and its vectors keep to the 8-pixel blocks the tile
+// touches and (quads) to its rows: a vector across a tile's edge would write
+// back pixels another thread draws. Triangles of 1-12 pixels a side, at every
+// sub-pixel offset the seed gives, in tiles not aligned to blocks.
+TEST(Tiles, QuadsCoverWhatRowsDoWithinTheTile) {
+  uint32_t seed = 4242;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24) * range;
+  };
+  const PixelRect rects[] = {{0, 0, kSize, kSize}, {8, 5, 24, 17}, {13, 3, 45, 40}, {32, 32, 64, 64}};
+  for (int n = 0; n < 400; ++n) {
+    const float x = next(kSize), y = next(kSize), side = 1 + next(11);
+    const Triangle tri{Pt(x, y), Pt(x + next(side), y + side - next(2 * side)), Pt(x - next(side), y + next(side))};
+    TriangleSetup s;
+    if (!SetupTriangle(tri[0], tri[1], tri[2], D3DCULL_NONE, &s)) continue;
+    for (const PixelRect& r : rects) {
+      std::vector<int> rows(kSize * kSize, 0), quads(kSize * kSize, 0);
+      WalkTriangle(s, r, [&](int y, int x, uint32_t mask) {
+        for (int k = 0; k < 8; ++k) rows[y * kSize + x + k] += (mask >> k) & 1;
+      });
+      const int left = r.x0 & ~7, right = (r.x1 + 7) & ~7;
+      bool inside = true;
+      WalkTriangleQuads(
+          s, r,
+          [&](int y, int x, uint32_t mask) {
+            inside = inside && x >= left && x + 8 <= right && y >= r.y0 && y < r.y1;
+            for (int k = 0; k < 8; ++k) quads[y * kSize + x + k] += (mask >> k) & 1;
+          },
+          [&](int y, int x, uint32_t mask) {
+            inside = inside && x >= left && x + 4 <= right && y >= r.y0 && y + 1 < r.y1;
+            for (int k = 0; k < 8; ++k) quads[(y + k / 4) * kSize + x + k % 4] += (mask >> k) & 1;
+          });
+      ASSERT_TRUE(inside) << "triangle " << n << " in rect " << r.x0 << "," << r.y0;
+      ASSERT_EQ(quads, rows) << "triangle " << n << " in rect " << r.x0 << "," << r.y0;
+    }
+  }
+}
+
 // --- Clipped shared edges ---------------------------------------------------
 
 ClipVertex Clip(float x, float y, float z, float w) { return {x, y, z, w, {0, 0, 0, 0, 0}}; }
