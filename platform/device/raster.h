@@ -117,16 +117,46 @@ LaneCount CountedLanes();
 
 constexpr int kBlockSize = 8;
 
+// An edge's values at eight pixels of a row: two four-lane halves, or one
+// eight-lane vector in the file built for AVX2 (the same masks either way).
+struct EdgeHalves {
+  I4 low, high;
+};
+#if defined(MC_HAS_WIDE_LANES)
+using EdgeRow = I8;
+#else
+using EdgeRow = EdgeHalves;
+#endif
+
+static inline void SetEdgeRow(EdgeHalves* r, int32_t row, int32_t step) {
+  r->low = row + kLaneIndex * step;
+  r->high = row + (kLaneIndex + 4) * step;
+}
+static inline void StepEdgeRow(EdgeHalves* r, int32_t step) {
+  r->low += step;
+  r->high += step;
+}
+static inline uint32_t InsideAll(const EdgeHalves r[3]) {
+  return MaskBits((r[0].low | r[1].low | r[2].low) >= 0) | MaskBits((r[0].high | r[1].high | r[2].high) >= 0) << 4;
+}
+#if defined(MC_HAS_WIDE_LANES)
+static inline void SetEdgeRow(I8* r, int32_t row, int32_t step) { *r = row + LaneTraits<F8>::kIndex * step; }
+static inline void StepEdgeRow(I8* r, int32_t step) { *r += step; }
+static inline uint32_t InsideAll(const I8 r[3]) { return MaskBits((r[0] | r[1] | r[2]) >= 0); }
+#endif
+
 // The edges of a triangle as seen from one 8x8 block.
-struct BlockEdges {
+template <class Row>
+struct BlockEdgesOf {
   bool outside;  // wholly outside one edge: nothing to draw
   bool crossed;  // some edge runs through the block: test pixels
-  // Values of the crossing edges at the first row's pixels 0..3 and 4..7,
-  // and their step to the next row; zero for edges the block is inside.
-  // They stay below 7 (|a| + |b|) < 2^29 in magnitude: no overflow.
-  I4 low[3], high[3];
+  // Values of the crossing edges at the first row's pixels 0..7, and their
+  // step to the next row; zero for edges the block is inside. They stay
+  // below 7 (|a| + |b|) < 2^29 in magnitude: no overflow.
+  Row row[3];
   int32_t stepY[3];
 };
+using BlockEdges = BlockEdgesOf<EdgeRow>;
 
 static inline BlockEdges ClassifyBlock(const TriangleSetup& t, const int64_t lo[3], const int64_t hi[3], int bx, int by,
                                        int firstRow) {
@@ -140,9 +170,7 @@ static inline BlockEdges ClassifyBlock(const TriangleSetup& t, const int64_t lo[
     }
     if (origin + lo[k] >= 0) continue;
     b.crossed = true;
-    const int32_t row = int32_t(origin + e.b * (firstRow - by)), step = int32_t(e.a);
-    b.low[k] = row + kLaneIndex * step;
-    b.high[k] = row + (kLaneIndex + 4) * step;
+    SetEdgeRow(&b.row[k], int32_t(origin + e.b * (firstRow - by)), int32_t(e.a));
     b.stepY[k] = int32_t(e.b);
   }
   return b;
@@ -150,12 +178,9 @@ static inline BlockEdges ClassifyBlock(const TriangleSetup& t, const int64_t lo[
 
 // Pixels of the current row inside all three edges; then moves to the next row.
 static inline uint32_t RowCoverage(BlockEdges& b) {
-  const I4 low = b.low[0] | b.low[1] | b.low[2], high = b.high[0] | b.high[1] | b.high[2];
-  for (int k = 0; k < 3; ++k) {
-    b.low[k] += b.stepY[k];
-    b.high[k] += b.stepY[k];
-  }
-  return MaskBits(low >= 0) | MaskBits(high >= 0) << 4;
+  const uint32_t mask = InsideAll(b.row);
+  for (int k = 0; k < 3; ++k) StepEdgeRow(&b.row[k], b.stepY[k]);
+  return mask;
 }
 
 // Rows y and y + 1 of eight pixels (m0, m1) as one quad where they hold
@@ -181,9 +206,7 @@ static void WalkSmallTriangle(const TriangleSetup& t, const PixelRect& rect, int
   BlockEdges edges{};
   for (int k = 0; k < 3; ++k) {
     const EdgeFunction& e = t.edges[k];
-    const int32_t origin = int32_t(e.a * x + e.b * ya + e.c), step = int32_t(e.a);
-    edges.low[k] = origin + kLaneIndex * step;
-    edges.high[k] = origin + (kLaneIndex + 4) * step;
+    SetEdgeRow(&edges.row[k], int32_t(e.a * x + e.b * ya + e.c), int32_t(e.a));
     edges.stepY[k] = int32_t(e.b);
   }
   const uint32_t columns = ((2u << (xb - x)) - 1u) & ~((1u << (xa - x)) - 1u);
