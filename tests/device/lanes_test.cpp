@@ -1,6 +1,6 @@
 // The eight-lane (AVX2) span shaders give the bits of the four-lane ones,
 // for every plain mode and full pipeline states, with and without a depth test, on triangles with
-// ordinary, extreme and non-finite attributes.
+// ordinary, extreme and non-finite attributes, and on triangles of a few pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,6 +74,14 @@ TEST_P(EightLanes, GiveTheBitsOfFour) {
     for (int i = 0; i < 300; ++i) {
       const bool wild = i % 10 == 9;
       const ScreenVertex a = RandomVertex(r, wild), b = RandomVertex(r, wild), e = RandomVertex(r, wild);
+      DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
+    }
+    // Triangles of a few pixels, which eight lanes take as 4 x 2 quads too.
+    for (int i = 0; i < 600; ++i) {
+      const ScreenVertex a = RandomVertex(r, false);
+      ScreenVertex b = RandomVertex(r, false), e = RandomVertex(r, false);
+      b.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), b.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
+      e.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), e.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
       DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
     }
     std::vector<uint32_t> all(color.begin(), color.end());
@@ -155,6 +163,14 @@ TEST_P(FullEightLanes, GiveTheBitsOfFour) {
     for (int i = 0; i < 300; ++i) {
       const bool wild = i % 10 == 9;
       const ScreenVertex a = RandomVertex(r, wild), b = RandomVertex(r, wild), e = RandomVertex(r, wild);
+      DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
+    }
+    // Triangles of a few pixels.
+    for (int i = 0; i < 600; ++i) {
+      const ScreenVertex a = RandomVertex(r, false);
+      ScreenVertex b = RandomVertex(r, false), e = RandomVertex(r, false);
+      b.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), b.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
+      e.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), e.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
       DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
     }
     std::vector<uint32_t> all(color.begin(), color.end());
