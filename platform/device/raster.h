@@ -259,17 +259,17 @@ static void WalkTriangleIn(const TriangleSetup& t, const PixelRect& rect, RowFn&
       if (edges.outside) continue;
       const int first = (bx > xa ? bx : xa) - bx, last = (bx + kLast < xb ? bx + kLast : xb) - bx;
       const uint32_t columns = ((2u << last) - 1u) & ~((1u << first) - 1u);
-      if constexpr (kQuads) {
+      if (kQuads && edges.crossed) {
         int y = firstRow;
         for (; y < lastRow; y += 2) {
-          const uint32_t m0 = edges.crossed ? columns & RowCoverage(edges) : columns;
-          RowPair(y, bx, m0, edges.crossed ? columns & RowCoverage(edges) : columns, row, quad);
+          const uint32_t m0 = columns & RowCoverage(edges);
+          RowPair(y, bx, m0, columns & RowCoverage(edges), row, quad);
         }
         if (y == lastRow) {
-          const uint32_t mask = edges.crossed ? columns & RowCoverage(edges) : columns;
+          const uint32_t mask = columns & RowCoverage(edges);
           if (mask) row(y, bx, mask);
         }
-      } else {
+      } else {  // a block inside the triangle: its rows are whole but where the bounds cut them
         for (int y = firstRow; y <= lastRow; ++y) {
           const uint32_t mask = edges.crossed ? columns & RowCoverage(edges) : columns;
           if (mask) row(y, bx, mask);
