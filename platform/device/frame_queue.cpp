@@ -210,11 +210,28 @@ namespace {
 // Rows r.y0..r.y1 of `buffer` from r.x0 to x1. The buffer, pitch and value
 // are read once, before the loop: read through the queue and the buffers on
 // every row (the stores may alias them), they made the tile clears slower.
+//
+// A row is stored 16 bytes at a time: a tile's rows are short (32 pixels),
+// and std::fill spent more on finding its way to an aligned loop than on
+// the stores (the depth clears were a fifth of a cube_tween frame's
+// instructions).
 template <class T>
 void FillRows(T* buffer, size_t pitch, const PixelRect& r, int x1, T value) {
+  typedef T Vector __attribute__((vector_size(16)));
+  constexpr int kPer = int(16 / sizeof(T));
+  const Vector v = Vector{} + value;
+  if (x1 - r.x0 == kTileSize) {  // most tiles: a fixed count the compiler unrolls
+    for (int y = r.y0; y < r.y1; ++y) {
+      T* row = buffer + size_t(y) * pitch + r.x0;
+      for (int k = 0; k < kTileSize; k += kPer) __builtin_memcpy(row + k, &v, sizeof v);
+    }
+    return;
+  }
   for (int y = r.y0; y < r.y1; ++y) {
     T* row = buffer + size_t(y) * pitch;
-    std::fill(row + r.x0, row + x1, value);
+    int x = r.x0;
+    for (; x + kPer <= x1; x += kPer) __builtin_memcpy(row + x, &v, sizeof v);
+    for (; x < x1; ++x) row[x] = value;
   }
 }
 
