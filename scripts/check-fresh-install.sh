@@ -2,11 +2,12 @@
 # Proves the README's first two commands on a bare Debian: makes a minimal root
 # of the release this machine runs (debootstrap --variant=minbase, from the
 # package source this machine's apt already uses), clones this checkout into
-# it with the shared folder beside the clone, and runs ./scripts/demo.sh and
-# ./scripts/test.sh there as root with a clean environment. Then it builds
-# the Debian package there, checks it with lintian (no errors), and installs
-# it in a second, untouched copy of the bare root, where
-# scripts/check-package.sh tries what a user meets and removes it again.
+# it alone (the tests' real-world files travel with it), and runs
+# ./scripts/demo.sh and ./scripts/test.sh there as root with a clean
+# environment. Then it builds the Debian package there, checks it with
+# lintian (no errors), and installs it in a second, untouched copy of the
+# bare root, where scripts/check-package.sh tries what a user meets and
+# removes it again.
 #
 #   scripts/check-fresh-install.sh [WORK_DIR]    (default: build-fresh/)
 #
@@ -15,12 +16,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$root/build-fresh}
-shared=${MC_SHARED_DIR:-$root/../shared}
 log_lines=60
 
 say() { echo "fresh-install: $*" >&2; }
 [ "$(id -u)" -eq 0 ] || { say "needs root (debootstrap, chroot, mounts)"; exit 2; }
-[ -d "$shared" ] || { say "no shared folder at $shared"; exit 2; }
 
 if ! command -v debootstrap >/dev/null; then
   say "installing debootstrap"
@@ -85,13 +84,11 @@ bind /sys "$rootfs/sys"
 bind /dev "$rootfs/dev"
 cp /etc/resolv.conf "$rootfs/etc/resolv.conf"
 
-# The project as a user clones it, with the shared folder beside the clone.
+# The project as a user clones it.
 mkdir -p "$rootfs/work"
 commit=$(git -C "$root" rev-parse HEAD)
 step clone git clone --quiet --no-local "$root" "$rootfs/work/project"
 step checkout git -C "$rootfs/work/project" checkout --quiet "$commit"
-mkdir -p "$rootfs/work/shared"
-cp -rL "$shared/." "$rootfs/work/shared/"
 
 in_root() {  # COMMAND: run in the project's folder inside the root, clean environment
   chroot "$rootfs" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
@@ -122,7 +119,7 @@ reuse_downloads() {
 }
 step reuse-downloads reuse_downloads
 mkdir -p "$bare/work"
-cp "${debs[0]}" "$root/scripts/check-package.sh" "$shared/xfiles/b3d_teapot.x" "$bare/work/"
+cp "${debs[0]}" "$root/scripts/check-package.sh" "$root/tests/data/xfiles/b3d_teapot.x" "$bare/work/"
 step install chroot "$bare" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   LANG=C.UTF-8 /bin/bash -c "cd /work && ./check-package.sh ./$(basename "${debs[0]}") b3d_teapot.x"
 grep '^check-package:' "$work/install.log" | sed 's/^check-package: /fresh-install: /' >&2

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into BUILD_DIR and runs each for
 # SECONDS seconds (default 30), seeded with the small hand-made files of
-# tests/fuzz/seeds/ (and the shared .x corpus for the .x targets, when it is
-# there).
+# tests/fuzz/seeds/ (and, for the .x targets, the real-world files of
+# tests/data/xfiles).
 #   tests/fuzz/run_fuzz.sh BUILD_DIR [SECONDS] [TARGET...]
 # Crashes land in BUILD_DIR/fuzz-artifacts/; the script then exits non-zero.
 # Environment: FUZZ_JOBS (parallel workers, default 1), FUZZ_CORPUS_DIR (a
 # corpus kept per target from run to run; default: a fresh one each run),
-# FUZZ_MAX_LEN (instead of each target's own), MC_XFILES_DIR (the shared corpus),
+# FUZZ_MAX_LEN (instead of each target's own), MC_XFILES_DIR (another .x corpus),
 # FUZZ_CMAKE_ARGS (more cmake arguments, e.g. -DMC_WERROR=ON).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:?usage: run_fuzz.sh BUILD_DIR [SECONDS] [TARGET...]}
 seconds=${2:-30}
 shift $(( $# < 2 ? $# : 2 ))
-shared=${MC_XFILES_DIR:-$root/../shared/xfiles}
+xfiles=${MC_XFILES_DIR:-$root/tests/data/xfiles}
 jobs=${FUZZ_JOBS:-1}
 MC_FUZZ_FLAGS="-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer -g"
 
@@ -49,8 +49,8 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   if [ "$seeds" != - ]; then
     cp -n "$root/tests/fuzz/seeds/$seeds"/* "$corpus/"
-    if [ "$seeds" = xfile ] && [ -d "$shared" ]; then
-      find "$shared" -maxdepth 1 -type f -iname '*.x' -exec cp -n {} "$corpus/" \;
+    if [ "$seeds" = xfile ] && [ -d "$xfiles" ]; then
+      find "$xfiles" -maxdepth 1 -type f -iname '*.x' -exec cp -n {} "$corpus/" \;
     fi
   fi
   dict=()

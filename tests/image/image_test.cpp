@@ -261,7 +261,7 @@ TEST(DecodeImage, JpegSample) {
 
 TEST(DecodeImage, SharedSamplesDecode) {
   const auto files = SharedSampleImages();
-  if (files.empty()) GTEST_SKIP() << "no shared sample images";
+  ASSERT_FALSE(files.empty()) << "no sample images in " << test_support::CorpusDir();
   for (const auto& path : files) {
     const Bytes file = ReadAll(path);
     Image image;
