@@ -33,14 +33,17 @@ void BoundingBox(const std::vector<uint8_t>& vertices, uint32_t count, uint32_t 
 
 // Each texture file is decoded once, whatever the number of materials
 // naming it; each problem is said once (by entry: one per name or file, so
-// a model of many materials costs no search through the warnings).
+// a model of many materials costs no search through the warnings). A
+// diffuse alpha of 0 is taken as "not set" and drawn as 1 (material_alpha.h).
 void ChooseMaterials(ViewModel* m) {
   m->textureCache = std::make_unique<TextureCache>(Directory(m->path));
   for (XSceneImage& image : m->scene.images) m->textureCache->AddImage(image.name, std::move(image.bytes));
   m->scene.images.clear();  // decoded: the cache holds them now
   std::unordered_set<const CachedTexture*> said;
+  int unset = 0;
   for (const XMaterial& x : m->scene.mesh.materials) {
     D3DMATERIAL8 material = x.material;
+    if (MaterialAlphaUnset(material.Diffuse.a)) material.Diffuse.a = 1, ++unset;
     material.Ambient = material.Diffuse;
     m->materials.push_back(material);
     std::shared_ptr<const CachedTexture> texture = m->textureCache->Find(x.texture);
@@ -49,6 +52,9 @@ void ChooseMaterials(ViewModel* m) {
     m->textureFiles.push_back(texture && texture->Usable() ? texture->path : std::string());
     m->textures.push_back(std::move(texture));
   }
+  if (unset > 0)
+    m->warnings.push_back(std::to_string(unset) + " material" + (unset > 1 ? "s have" : " has") +
+                          " a diffuse alpha of 0, read as not set: drawn opaque");  // as the converter says it
 }
 
 bool ReadScene(const std::vector<uint8_t>& bytes, const std::string& directory, XScene* scene, std::string* reason) {
@@ -111,12 +117,16 @@ bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* /
   if (out->textures.size() == model.materials.size()) return true;  // loaded for an earlier device
   out->textures.assign(model.materials.size(), nullptr);
   std::unordered_set<const CachedTexture*> said;
+  out->alphaModes.assign(model.materials.size(), AlphaMode::kOpaque);
   for (size_t i = 0; i < model.textures.size(); ++i) {
     const CachedTexture* file = model.textures[i].get();
-    if (!file || !file->Usable()) continue;  // said when the model was loaded
-    std::string why;
-    out->textures[i] = model.textureCache->Texture(model.scene.mesh.materials[i].texture, &why);
-    if (!out->textures[i] && said.insert(file).second) warnings->push_back(why);
+    if (file && file->Usable()) {  // the others were said when the model was loaded
+      std::string why;
+      out->textures[i] = model.textureCache->Texture(model.scene.mesh.materials[i].texture, &why);
+      if (!out->textures[i] && said.insert(file).second) warnings->push_back(why);
+    }
+    const TextureAlpha alpha = out->textures[i] ? file->alpha : TextureAlpha::kOpaque;
+    out->alphaModes[i] = MaterialAlphaMode(model.materials[i].Diffuse.a, alpha);
   }
   return true;
 }

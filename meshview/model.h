@@ -1,7 +1,8 @@
 // A model as the viewer holds it: the file's scene, its pose and skin, the
 // bind pose's vertices and box, the materials as drawn (ambient set to the
-// diffuse) and where their textures are; and, per device, the mesh and the
-// textures made from them.
+// diffuse, an alpha of 0 as 1) and where their textures are; and, per
+// device, the mesh, the textures made from them and how each material's
+// alpha is drawn.
 //
 //   ViewModel model;
 //   if (!LoadViewModel("ninja.x", &model, &reason)) ...   // reason: one line
@@ -47,6 +48,7 @@ bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason)
 struct DeviceModel {
   Ref<D3DXMesh> mesh;
   std::vector<Ref<Direct3DTexture8>> textures;  // per material; null draws untextured
+  std::vector<AlphaMode> alphaModes;            // per material, from its alpha and its texture's
 };
 
 // Textures that cannot be read were reported when the model was loaded, and

@@ -8,6 +8,10 @@
 namespace {
 
 constexpr D3DCOLOR kOverlayColour = 0xFFFFCC00;
+// Alpha-tested texels are kept from half way up, where a filtered edge
+// between 0 and 255 lies.
+constexpr DWORD kAlphaTestRef = 0x80;
+constexpr DWORD kDefaultAlphaOp = D3DTOP_SELECTARG1;
 
 // The colour and depth formats to ask for, best first.
 struct Formats {
@@ -103,17 +107,61 @@ void Viewer::Draw(const ViewCamera& camera, const ViewState& state) {
   d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
   d->BeginScene();
   SetState(camera, state);
-  for (size_t i = 0; i < model_.materials.size(); ++i) {
-    d->SetRenderState(D3DRS_SPECULARENABLE, model_.materials[i].Power > 0 ? 1 : 0);
-    d->SetMaterial(model_.materials[i]);
-    d->SetTexture(0, drawn_.textures[i].get());
-    drawn_.mesh->DrawSubset(DWORD(i));
-  }
+  DrawSubsets(false);
+  DrawSubsets(true);
   d->SetTexture(0, nullptr);
   d->SetRenderState(D3DRS_SPECULARENABLE, 0);
   if (font_) DrawOverlay(state);
   d->EndScene();
   d->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+// The opaque and alpha-tested subsets first (alpha-tested ones with both
+// sides, which show through their holes), then the blended ones over them
+// without writing depth, each twice: its back faces, then its front faces,
+// so that the far side of a see-through closed surface shows behind its near
+// side. The alpha comes from the texture (when there is one) times
+// the material's.
+void Viewer::DrawSubsets(bool blended) {
+  Direct3DDevice8* d = device_.get();
+  if (blended) {
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+  }
+  for (size_t i = 0; i < model_.materials.size(); ++i) {
+    const AlphaMode mode = drawn_.alphaModes[i];
+    if ((mode == AlphaMode::kBlend) != blended) continue;
+    Direct3DTexture8* texture = drawn_.textures[i].get();
+    d->SetRenderState(D3DRS_SPECULARENABLE, model_.materials[i].Power > 0 ? 1 : 0);
+    d->SetMaterial(model_.materials[i]);
+    d->SetTexture(0, texture);
+    // The texture's alpha (argument 1) times the diffuse one (argument 2).
+    if (mode != AlphaMode::kOpaque)
+      d->SetTextureStageState(0, D3DTSS_ALPHAOP, texture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2);
+    if (mode == AlphaMode::kMask) {
+      d->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+      d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+      d->SetRenderState(D3DRS_ALPHAREF, kAlphaTestRef);
+      d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      drawn_.mesh->DrawSubset(DWORD(i));
+      d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      d->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    } else if (mode == AlphaMode::kBlend) {
+      d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+      drawn_.mesh->DrawSubset(DWORD(i));
+      d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      drawn_.mesh->DrawSubset(DWORD(i));
+    } else {
+      drawn_.mesh->DrawSubset(DWORD(i));
+    }
+    if (mode != AlphaMode::kOpaque) d->SetTextureStageState(0, D3DTSS_ALPHAOP, kDefaultAlphaOp);
+  }
+  if (blended) {
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+  }
 }
 
 void Viewer::DrawOverlay(const ViewState& state) {

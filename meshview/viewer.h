@@ -9,7 +9,10 @@
 // turned it off), a white directional headlight along the view, global
 // ambient 0x404040, each material with its ambient set to its diffuse and
 // specular on where its power is above 0, textures filtered linearly with
-// linear mipmaps, the platform's culling and depth test, an X8R8G8B8 back
+// linear mipmaps, the platform's culling and depth test, transparency by
+// material_alpha.h (blended subsets drawn last, without depth writes, back
+// faces first; alpha-tested ones with the opaque, both
+// sides), an X8R8G8B8 back
 // buffer with a 24-bit depth buffer (5-6-5 and 16 bits where the device
 // offers no better); the background is 0x202020.
 #pragma once
@@ -54,6 +57,7 @@ class Viewer {
   bool StartWithin(PresentTarget* window, int width, int height, bool overlay, std::string* reason);
   bool CreateDevice(PresentTarget* window, std::string* reason);
   void SetState(const ViewCamera& camera, const ViewState& state);
+  void DrawSubsets(bool blended);
   void DrawOverlay(const ViewState& state);
 
   ViewModel& model_;
