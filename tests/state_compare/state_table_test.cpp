@@ -139,6 +139,16 @@ std::function<void(GlStates&)> Blend(DWORD src, DWORD dst) {
   };
 }
 
+// The checker on the lit sphere, its alpha times the material's `alpha`.
+void TexturedAlpha(GlStates& s, float alpha) {
+  s.material.Diffuse.a = alpha;
+  s.stages[0].texture = Shared().checker.get();
+  s.stages[0].linear = true;
+  s.stages[0].alphaOp = D3DTOP_MODULATE;
+  s.stages[0].alphaArg1 = D3DTA_TEXTURE;
+  s.stages[0].alphaArg2 = D3DTA_DIFFUSE;
+}
+
 std::function<void(GlStates&)> AlphaTest(DWORD func) {
   return [func](GlStates& s) {
     s.alphaTest = true;
@@ -214,6 +224,22 @@ const Row kRows[] = {
     {"BlendSrcAlphaSatOne", Geometry::kLayers, Blend(D3DBLEND_SRCALPHASAT, D3DBLEND_ONE), D3DFMT_A8R8G8B8},
     {"BlendBothInvSrcAlpha", Geometry::kLayers, Blend(D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ZERO)},
     {"BlendBlend16Bit", Geometry::kLayers, Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA), D3DFMT_R5G6B5},
+    // As meshview draws a see-through material: lit, the texture's alpha
+    // (the checker's ramp) times the material's, over the wall without
+    // writing depth; and alpha-tested on the same alpha.
+    {"BlendLitMaterialAlpha", Geometry::kSphere,
+     Lit({Directional(-0.5f, -0.6f, 0.6f, {1, 1, 1, 1})},
+         [](GlStates& s) {
+           TexturedAlpha(s, 0.5f);
+           Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA)(s);
+           s.zWrite = false;
+         })},
+    {"AlphaTestLitTexture", Geometry::kSphere,
+     Lit({Directional(-0.5f, -0.6f, 0.6f, {1, 1, 1, 1})},
+         [](GlStates& s) {
+           TexturedAlpha(s, 1.0f);
+           AlphaTest(D3DCMP_GREATEREQUAL)(s);
+         })},
     // Alpha functions against 0x80 on the checker's alpha ramp.
     {"AlphaNever", Geometry::kLayers, AlphaTest(D3DCMP_NEVER)},
     {"AlphaLess", Geometry::kLayers, AlphaTest(D3DCMP_LESS)},
