@@ -90,6 +90,13 @@ double ScenePose::DurationMs(int set) const {
   return double(scene_.sets[size_t(set)].LastTick()) * 1000.0 / scene_.ticksPerSecond;
 }
 
+// A time whose tick overflows is left to SetTick's rule for it.
+double ScenePose::TimeIntoSet(int set, double playedMs) const {
+  const double length = DurationMs(set);
+  if (!(length > 0) || !std::isfinite(playedMs / 1000.0 * scene_.ticksPerSecond)) return playedMs;
+  return std::fmod(playedMs, length);
+}
+
 void ScenePose::Evaluate(int set, double timeMs) {
   for (size_t f = 0; f < frames_; ++f) std::memcpy(&local_[f * 16], scene_.frames[f].transform, 16 * sizeof(double));
   if (set >= 0 && size_t(set) < scene_.sets.size()) {

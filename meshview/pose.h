@@ -35,6 +35,11 @@ class ScenePose {
 
   // The set's length in milliseconds: its last key time at the file's rate.
   double DurationMs(int set) const;
+  // The time into `set` after `playedMs` of playing it: sets loop at their
+  // length (a set of length 0, or a time whose tick overflows, keeps the
+  // time as it is). Every host shows and poses this time, so their frames
+  // agree.
+  double TimeIntoSet(int set, double playedMs) const;
 
  private:
   double SetTick(double timeMs, double lastTick) const;

@@ -8,6 +8,10 @@
 namespace {
 
 constexpr D3DCOLOR kOverlayColour = 0xFFFFCC00;
+constexpr int kOverlayBottom = 70;  // of the file, counts and set lines; H's keys go below
+constexpr const char* kKeys =
+    "Left drag: orbit\nRight drag: pan\nWheel: zoom\nF: frame the model\nSpace: pause / resume\n"
+    "N / P: next / previous set\nW: wireframe\nL: lighting\nB: bind pose\nH: hide the keys\nEscape: quit";
 // Alpha-tested texels are kept from half way up, where a filtered edge
 // between 0 and 255 lies.
 constexpr DWORD kAlphaTestRef = 0x80;
@@ -103,7 +107,8 @@ void Viewer::SetState(const ViewCamera& camera, const ViewState& state) {
 
 void Viewer::Draw(const ViewCamera& camera, const ViewState& state) {
   Direct3DDevice8* d = device_.get();
-  PoseModel(model_, state.bindPose ? -1 : state.set, state.timeMs, drawn_, d);
+  const double intoSet = model_.pose->TimeIntoSet(state.set, state.timeMs);
+  PoseModel(model_, state.bindPose ? -1 : state.set, intoSet, drawn_, d);
   d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
   d->BeginScene();
   SetState(camera, state);
@@ -111,7 +116,7 @@ void Viewer::Draw(const ViewCamera& camera, const ViewState& state) {
   DrawSubsets(true);
   d->SetTexture(0, nullptr);
   d->SetRenderState(D3DRS_SPECULARENABLE, 0);
-  if (font_) DrawOverlay(state);
+  if (font_) DrawOverlay(state, intoSet);
   d->EndScene();
   d->Present(nullptr, nullptr, nullptr, nullptr);
 }
@@ -164,7 +169,7 @@ void Viewer::DrawSubsets(bool blended) {
   }
 }
 
-void Viewer::DrawOverlay(const ViewState& state) {
+void Viewer::DrawOverlay(const ViewState& state, double intoSet) {
   if (!caption_.empty()) {
     RECT rect{4, 2, width_ - 4, 22};
     d3dx_->DrawText(font_.get(), kOverlayColour, caption_.c_str(), &rect, DT_TOP | DT_LEFT);
@@ -178,10 +183,13 @@ void Viewer::DrawOverlay(const ViewState& state) {
     std::snprintf(animation, sizeof animation, "%s", set ? "bind pose" : "no animation");
   else
     std::snprintf(animation, sizeof animation, "%s (%d of %zu)  %.1f ms%s",
-                  set->name.empty() ? "(unnamed)" : set->name.c_str(), state.set + 1, model_.scene.sets.size(),
-                  state.timeMs, state.paused ? "  paused" : "");
+                  set->name.empty() ? "(unnamed)" : set->name.c_str(), state.set + 1, model_.scene.sets.size(), intoSet,
+                  state.paused ? "  paused" : "");
   std::snprintf(text, sizeof text, "%s\n%u vertices, %u triangles\n%s", model_.fileName.c_str(),
                 unsigned(model_.scene.mesh.vertexCount), unsigned(model_.scene.mesh.attributes.size()), animation);
-  RECT rect{8, 4, width_ - 8, 70};
+  RECT rect{8, 4, width_ - 8, kOverlayBottom};
   d3dx_->DrawText(font_.get(), kOverlayColour, text, &rect, DT_TOP | DT_LEFT);
+  if (!state.help) return;
+  RECT keys{8, kOverlayBottom, width_ - 8, height_};
+  d3dx_->DrawText(font_.get(), kOverlayColour, kKeys, &keys, DT_TOP | DT_LEFT);
 }

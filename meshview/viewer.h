@@ -25,7 +25,8 @@
 
 struct ViewState {
   int set = -1;           // the animation set shown; -1 for none
-  double timeMs = 0;      // into the set
+  double timeMs = 0;      // played since the set began; shown and posed as the time into it
+  bool help = false;      // H: the keys in the overlay
   bool bindPose = false;  // B: the bind pose whatever the set
   bool wireframe = false;
   bool lighting = true;
@@ -58,7 +59,7 @@ class Viewer {
   bool CreateDevice(PresentTarget* window, std::string* reason);
   void SetState(const ViewCamera& camera, const ViewState& state);
   void DrawSubsets(bool blended);
-  void DrawOverlay(const ViewState& state);
+  void DrawOverlay(const ViewState& state, double intoSet);
 
   ViewModel& model_;
   Ref<Direct3D8> d3d_;

@@ -1,7 +1,6 @@
 #include "meshview/window_view.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -31,6 +30,7 @@ struct Controls {
       case K::W: state.wireframe = !state.wireframe; break;
       case K::L: state.lighting = !state.lighting; break;
       case K::B: state.bindPose = !state.bindPose; break;
+      case K::H: state.help = !state.help; break;
       case K::N:
       case K::P:
         if (sets == 0) break;
@@ -62,12 +62,10 @@ struct Controls {
   }
 };
 
-// Playing sets loop in the window: the time wraps at the set's length.
-void Advance(ViewState* state, const ViewModel& model, double elapsedMs) {
+// The time played; the viewer wraps it at the set's length (TimeIntoSet).
+void Advance(ViewState* state, double elapsedMs) {
   if (state->paused || state->bindPose || state->set < 0) return;
-  const double length = model.pose->DurationMs(state->set);
   state->timeMs += elapsedMs;
-  if (length > 0) state->timeMs = std::fmod(state->timeMs, length);
 }
 
 std::unique_ptr<host::Window> OpenWindow(const ViewOptions& o, const ViewModel& model, std::string* reason) {
@@ -86,8 +84,8 @@ std::unique_ptr<host::Window> OpenWindow(const ViewOptions& o, const ViewModel& 
 // page's animation frames pace them.
 class WindowLoop : public host::LoopBody {
  public:
-  WindowLoop(const ViewOptions& o, host::Window& window, Viewer& viewer, ViewModel& model, Controls& controls)
-      : o_(o), window_(window), viewer_(viewer), model_(model), controls_(controls) {}
+  WindowLoop(const ViewOptions& o, host::Window& window, Viewer& viewer, Controls& controls)
+      : o_(o), window_(window), viewer_(viewer), controls_(controls) {}
 
   bool Iterate() override {
     host::InputEvent event;
@@ -102,7 +100,7 @@ class WindowLoop : public host::LoopBody {
     controls_.resized = false;
     const int32_t now = GetTickCount();
     const double clockMs = drawn_ == 0 ? 0.0 : double(int32_t(uint32_t(now) - uint32_t(last_)));
-    Advance(&controls_.state, model_, o_.stepGiven ? (drawn_ == 0 ? 0.0 : o_.stepMs) : clockMs);
+    Advance(&controls_.state, o_.stepGiven ? (drawn_ == 0 ? 0.0 : o_.stepMs) : clockMs);
     last_ = now;
     viewer_.Draw(controls_.camera, controls_.state);
     ++drawn_;
@@ -135,7 +133,6 @@ class WindowLoop : public host::LoopBody {
   const ViewOptions& o_;
   host::Window& window_;
   Viewer& viewer_;
-  ViewModel& model_;
   Controls& controls_;
   int32_t last_ = 0;
   int64_t drawn_ = 0;
@@ -173,7 +170,7 @@ int RunWindow(const ViewOptions& o) {
   host::UseRealClock();
   // In the browser RunLoop does not return: this stack, and so the loop and
   // what it refers to, stays alive while the page runs it.
-  WindowLoop loop(o, *window, viewer, model, controls);
+  WindowLoop loop(o, *window, viewer, controls);
   host::RunLoop(&loop);
   return loop.status;
 }

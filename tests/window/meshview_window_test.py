@@ -6,7 +6,8 @@
 Keys and the mouse go in through xdotool, screenshots come out through xwd
 and CONVERTER (xwd_to_png). Checked as a user would see it, on STILL.x (no
 animation, so every picture is steady):
-  - W and L change the picture, and pressing them again restores it;
+  - W, L and H (the keys listed) change the picture, and pressing them again
+    restores it;
   - a left drag (orbit), a right drag (pan) and the wheel (zoom) each change
     it, and F brings back the starting view exactly;
   - a resized window is filled by the picture at its new size;
@@ -71,7 +72,7 @@ def check_still(v):
     start = v.shot("start")
     if len(start.getcolors(1 << 20) or []) < 50:
         fail("the still model's window shows no lit, textured model")
-    for key, label in (("w", "wireframe"), ("l", "unlit")):
+    for key, label in (("w", "wireframe"), ("l", "unlit"), ("h", "keys")):
         v.press(key)
         if same(start, v.settled(label, lambda image: not same(start, image))):
             fail(f"{key.upper()} did not change the picture")
