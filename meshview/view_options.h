@@ -19,7 +19,9 @@
 //
 // One picture shows the bind pose unless --anim names a set; frames play
 // --anim (the first set when none is named) from --time, --step apart.
-// Times are milliseconds and may have decimals.
+// Times are milliseconds and may have decimals; a time past the set's
+// length is shown and posed as the time into it (sets loop), as the window
+// shows it.
 #pragma once
 
 #include <cstdint>
