@@ -1,6 +1,8 @@
 // meshview's pictures of an animated, skinned corpus file at three times of
 // its set: each matches its golden bit for bit (golden_files.h), and the times differ from one another only where the
-// figure is: the background stays.
+// figure is: the background stays. Then a textured corpus model, and
+// transparency on models made here: see-through materials and textures
+// with alpha.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -172,6 +174,37 @@ TEST(MeshviewGolden, HalfTransparentMaterialShowsWhatIsBehind) {
       EXPECT_EQ(shown.picture.pixels, opaque.pixels) << "alpha 0 is drawn as alpha 1";
     }
   }
+}
+
+// The far side of a see-through cube shows behind its near side: a cube
+// that only glows (black diffuse, blue emissive), alone on the background,
+// covers the background's blue twice at its centre (1/4 of it left), not
+// once (1/2).
+TEST(MeshviewGolden, HalfTransparentCubeShowsItsFarSide) {
+  ScratchDir dir;
+  {
+    std::ofstream out(dir.path() / "glow.x");
+    out << "xof 0303txt 0032\n"
+        << Box("Glow", "1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1", "0.0;0.0;0.0;0.5;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;1.0;;");
+  }
+  const Shown shown = ShowBindPose(dir.path() / "glow.x");
+  const int background = int(kBackground & 0xFF);
+  const int once = (255 + background) / 2, twice = (255 + once) / 2;
+  EXPECT_NEAR(Blue(Centre(shown.picture)), twice, 2) << "once would be " << once;
+}
+
+// See-through subsets write no depth: a red see-through cube behind a blue
+// one, and drawn after it, still shows through it.
+TEST(MeshviewGolden, SeeThroughSubsetsDoNotHideOneAnother) {
+  ScratchDir dir;
+  {
+    std::ofstream out(dir.path() / "two.x");
+    out << "xof 0303txt 0032\n"
+        << Box("Near", "1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1", "0.0;0.4;1.0;0.5;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;")
+        << Box("Far", "1.5,0,0,0, 0,1.5,0,0, 0,0,1.5,0, 0,0,3,1", "1.0;0.0;0.0;0.5;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;");
+  }
+  const uint32_t centre = Centre(ShowBindPose(dir.path() / "two.x").picture);
+  EXPECT_GT(Red(centre), 40) << std::hex << centre;
 }
 
 // A texture whose alpha is only 0 or 255 is alpha-tested: through its holes
