@@ -78,6 +78,8 @@ XMaterial MaterialOf(const tinygltf::Material& g, const tinygltf::Model& m, cons
   XMaterial x{};
   const std::vector<double>& base = g.pbrMetallicRoughness.baseColorFactor;
   if (base.size() == 4) x.material.Diffuse = {Unit(base[0]), Unit(base[1]), Unit(base[2]), Unit(base[3])};
+  // An opaque material's alpha means nothing in glTF; here it would blend.
+  if (g.alphaMode != "BLEND" && g.alphaMode != "MASK") x.material.Diffuse.a = 1;
   if (g.emissiveFactor.size() == 3)
     x.material.Emissive = {Unit(g.emissiveFactor[0]), Unit(g.emissiveFactor[1]), Unit(g.emissiveFactor[2]), 0};
   const auto specular = g.extensions.find("KHR_materials_specular");

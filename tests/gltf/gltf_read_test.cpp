@@ -96,6 +96,23 @@ TEST(GltfRead, OneTriangleMirroredBack) {
   EXPECT_EQ(scene.mesh.materials.size(), 1u);  // the shared white default
 }
 
+// glTF's opaque materials ignore their alpha; meshview would blend it.
+TEST(GltfRead, AlphaCountsOnlyWhereTheMaterialBlendsOrMasks) {
+  for (const auto& [mode, alpha] : {std::pair<std::string, float>{"", 1.0f},
+                                    {R"(,"alphaMode":"OPAQUE")", 1.0f},
+                                    {R"(,"alphaMode":"BLEND")", 0.5f},
+                                    {R"(,"alphaMode":"MASK")", 0.5f}}) {
+    std::string text = Triangles(9, 3, R"(,"material":0)");
+    text.replace(text.find(R"("meshes":)"), 0,
+                 R"("materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,1,1,0.5]})" + mode + "}],");
+    XScene scene;
+    std::string reason;
+    ASSERT_TRUE(Read(text, &scene, &reason)) << reason;
+    ASSERT_EQ(scene.mesh.materials.size(), 1u);
+    EXPECT_EQ(scene.mesh.materials[0].material.Diffuse.a, alpha) << mode;
+  }
+}
+
 // A skinned, animated, textured corpus model written and read back: what
 // meshview draws from is kept.
 TEST(GltfRead, ConversionReadsBack) {
