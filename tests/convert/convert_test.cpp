@@ -32,15 +32,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
-  std::ifstream in((test_support::CorpusDir() / "expected.tsv").string());
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::stringstream fields(line);
-    std::string file, header, loads;
-    std::getline(fields, file, '\t'), std::getline(fields, header, '\t'), std::getline(fields, loads, '\t');
-    if (loads == "1") cases.push_back({file, (test_support::CorpusDir() / file).string()});
-  }
+  for (const std::string& file : test_support::LoadingCorpusFiles())
+    cases.push_back({file, (test_support::CorpusDir() / file).string()});
   if (cases.empty()) cases.push_back({"corpus_missing", (test_support::CorpusDir() / "expected.tsv").string()});
   for (int i = 0; i < 4; ++i)
     cases.push_back(

@@ -13,6 +13,7 @@
 #include "platform/host/window.h"
 #include "tests/support/corpus.h"
 #include "tests/support/pictures.h"
+#include "tests/support/view_picture.h"
 
 namespace {
 
@@ -27,34 +28,6 @@ struct Known {
 constexpr Known kKnown[] = {
     {"b3d_plane.x", "normals shorter than 1 (meshview lights them as they are; glTF's are unit length)"},
 };
-
-// The files of expected.tsv that load.
-std::vector<std::string> LoadingFiles() {
-  std::ifstream tsv(test_support::CorpusDir() / "expected.tsv");
-  std::vector<std::string> files;
-  std::string line;
-  std::getline(tsv, line);
-  while (std::getline(tsv, line)) {
-    std::istringstream fields(line);
-    std::string file, header, loads;
-    std::getline(fields, file, '\t'), std::getline(fields, header, '\t'), std::getline(fields, loads, '\t');
-    if (loads == "1") files.push_back(file);
-  }
-  return files;
-}
-
-Picture Render(ViewModel& model, host::Window& window, int set, double timeMs) {
-  Viewer viewer(model);
-  std::string reason;
-  EXPECT_TRUE(viewer.Start(window.Handle(), kWidth, kHeight, false, &reason)) << reason;
-  ViewCamera camera;
-  camera.Frame(model.box);
-  ViewState state;
-  state.set = set;
-  state.timeMs = timeMs;
-  viewer.Draw(camera, state);
-  return CapturePicture(window);
-}
 
 // The conversion in a folder of the test's, as a .glb or as a .gltf with
 // its buffer and textures beside it; the main file's path.
@@ -86,7 +59,7 @@ std::unique_ptr<host::Window> Headless() {
 
 TEST(GltfPictures, ConversionLooksLikeTheFile) {
   MC_REQUIRE_CORPUS_FILE(test_support::CorpusDir() / "expected.tsv");
-  const std::vector<std::string> files = LoadingFiles();
+  const std::vector<std::string> files = test_support::LoadingCorpusFiles();
   ASSERT_FALSE(files.empty());
   std::unique_ptr<host::Window> window = Headless();
   ASSERT_TRUE(window);
@@ -105,7 +78,8 @@ TEST(GltfPictures, ConversionLooksLikeTheFile) {
     const double duration = x.scene.sets.empty() ? 0 : x.pose->DurationMs(0);
     if (duration > 0) poses.insert(poses.end(), {{0, duration / 3}, {0, duration * 2 / 3}});
     for (const auto& [set, timeMs] : poses) {
-      const Picture expected = Render(x, *window, set, timeMs), actual = Render(gltf, *window, set, timeMs);
+      const Picture expected = ViewPicture(x, *window, kWidth, kHeight, set, timeMs),
+                    actual = ViewPicture(gltf, *window, kWidth, kHeight, set, timeMs);
       const PictureDifference d = ComparePictures(actual, expected, RECT{0, 0, 0, 0}, 0);
       std::string name = stem;  // built by appending: GCC 12 warns falsely about "_" + std::string
       if (set < 0) {
@@ -141,7 +115,8 @@ TEST(GltfPictures, TextGltfWithTexturesBesideIt) {
   ASSERT_TRUE(LoadViewModel(path, &gltf, &reason)) << reason;
   EXPECT_TRUE(gltf.warnings.empty()) << gltf.warnings[0];
   EXPECT_TRUE(gltf.scene.images.empty());  // none embedded
-  const Picture expected = Render(x, *window, -1, 0), actual = Render(gltf, *window, -1, 0);
+  const Picture expected = ViewPicture(x, *window, kWidth, kHeight, -1, 0),
+                actual = ViewPicture(gltf, *window, kWidth, kHeight, -1, 0);
   EXPECT_LE(ComparePictures(actual, expected, RECT{0, 0, 0, 0}, 0).Fraction(), kMostDiffering);
   // Without its texture the picture is another.
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
@@ -150,7 +125,9 @@ TEST(GltfPictures, TextGltfWithTexturesBesideIt) {
   ViewModel bare;
   ASSERT_TRUE(LoadViewModel(path, &bare, &reason)) << reason;
   EXPECT_FALSE(bare.warnings.empty());
-  EXPECT_GT(ComparePictures(Render(bare, *window, -1, 0), expected, RECT{0, 0, 0, 0}, 0).Fraction(), kMostDiffering);
+  EXPECT_GT(
+      ComparePictures(ViewPicture(bare, *window, kWidth, kHeight, -1, 0), expected, RECT{0, 0, 0, 0}, 0).Fraction(),
+      kMostDiffering);
 }
 
 }  // namespace

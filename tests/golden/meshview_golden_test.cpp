@@ -15,23 +15,11 @@
 #include "tests/golden/golden_files.h"
 #include "tests/image/image_fixtures.h"
 #include "tests/support/corpus.h"
+#include "tests/support/view_picture.h"
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-
-Picture Render(ViewModel& model, host::Window& window, double timeMs, int set = 0) {
-  Viewer viewer(model);
-  std::string reason;
-  EXPECT_TRUE(viewer.Start(window.Handle(), kWidth, kHeight, false, &reason)) << reason;
-  ViewCamera camera;
-  camera.Frame(model.box);
-  ViewState state;
-  state.set = set;
-  state.timeMs = timeMs;
-  viewer.Draw(camera, state);
-  return CapturePicture(window);
-}
 
 TEST(MeshviewGolden, SkinnedFigureAtThreeTimes) {
   const std::filesystem::path file = test_support::CorpusDir() / "asp_BCN_Epileptic.X";
@@ -48,7 +36,7 @@ TEST(MeshviewGolden, SkinnedFigureAtThreeTimes) {
   const double times[3] = {0, 1100, 2200};
   Picture frames[3];
   for (int i = 0; i < 3; ++i) {
-    frames[i] = Render(model, *window, times[i]);
+    frames[i] = ViewPicture(model, *window, kWidth, kHeight, 0, times[i]);
     EXPECT_EQ(CheckGolden("meshview_skinned_" + std::to_string(i), frames[i], RECT{0, 0, 0, 0}), "");
   }
   const uint32_t background = 0x202020;
@@ -85,7 +73,8 @@ TEST(MeshviewGolden, TexturedSpecularModel) {
   config.width = kWidth;
   config.height = kHeight;
   std::unique_ptr<host::Window> window = host::CreateWindow(config, &reason);
-  EXPECT_EQ(CheckGolden("meshview_textured", Render(model, *window, 0, -1), RECT{0, 0, 0, 0}), "");
+  EXPECT_EQ(CheckGolden("meshview_textured", ViewPicture(model, *window, kWidth, kHeight, -1, 0), RECT{0, 0, 0, 0}),
+            "");
 }
 
 // ---- transparency ----------------------------------------------------------
@@ -136,7 +125,7 @@ Shown ShowBindPose(const std::filesystem::path& file) {
   config.width = kWidth;
   config.height = kHeight;
   std::unique_ptr<host::Window> window = host::CreateWindow(config, &reason);
-  Shown shown{Render(model, *window, 0, -1), model.warnings};
+  Shown shown{ViewPicture(model, *window, kWidth, kHeight, -1, 0), model.warnings};
   return shown;
 }
 

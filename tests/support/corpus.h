@@ -4,10 +4,29 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace test_support {
 
 inline std::filesystem::path CorpusDir() { return MC_XFILES_DIR; }
+
+// The names of expected.tsv's files that load (its third column is 1).
+inline std::vector<std::string> LoadingCorpusFiles() {
+  std::ifstream tsv(CorpusDir() / "expected.tsv");
+  std::vector<std::string> files;
+  std::string line;
+  std::getline(tsv, line);  // column names
+  while (std::getline(tsv, line)) {
+    std::istringstream fields(line);
+    std::string file, header, loads;
+    std::getline(fields, file, '\t'), std::getline(fields, header, '\t'), std::getline(fields, loads, '\t');
+    if (loads == "1") files.push_back(file);
+  }
+  return files;
+}
 
 }  // namespace test_support
 
