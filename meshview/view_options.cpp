@@ -19,7 +19,8 @@ constexpr const char* kUsage =
     "           [--overlay] [--crc] (with --crc, --out may be left out)\n"
     "       meshview --headless --out SHEET.png [--size WxH] FILE.x FILE.x ...\n"
     "       meshview --thumbnail SIZE FILE.x PICTURE.png\n"
-    "           (a square picture of the bind pose, SIZE pixels a side, at most 1024)\n";
+    "           (a square picture of the bind pose, SIZE pixels a side, at most 1024)\n"
+    "FILE.x: a .x model, or a .glb or .gltf file.\n";
 
 int Usage(const char* what, const char* value) {
   std::fprintf(stderr, "meshview: %s%s%s; usage: meshview FILE.x, or meshview --help\n", what, value ? " " : "",
