@@ -26,10 +26,12 @@ static inline bool Magnified(const TriangleSetup& t, const TextureView& tex, flo
   return (ax > ay ? ax : ay) <= 1.0f;
 }
 
+// Indices are never negative: taken as unsigned, a lane's index needs no
+// sign extension to address the texels (one instruction a texel less).
 template <class I>
 static I Gather(const uint32_t* texels, I index) {
   I texel;
-  for (int k = 0; k < int(sizeof(I) / sizeof(int32_t)); ++k) texel[k] = int32_t(texels[index[k]]);
+  for (int k = 0; k < int(sizeof(I) / sizeof(int32_t)); ++k) texel[k] = int32_t(texels[uint32_t(index[k])]);
   return texel;
 }
 
