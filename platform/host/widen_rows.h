@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 // Bit replication maps 0 to 0 and the channel maximum to 255 exactly.
 static inline uint32_t Widen(uint32_t p) {
   const uint32_t r5 = p >> 11, g6 = (p >> 5) & 0x3Fu, b5 = p & 0x1Fu;
@@ -16,6 +20,36 @@ static inline uint32_t Widen(uint32_t p) {
   const uint32_t g8 = (g6 << 2) | (g6 >> 4);
   const uint32_t b8 = (b5 << 3) | (b5 >> 2);
   return (r8 << 16) | (g8 << 8) | b8;
+}
+
+// The three channels of 5-6-5 lanes p, each replicated to 8 bits. On x86
+// as multiplies: (c5 << 3) | (c5 >> 2) = (c5 * 33) >> 2 and
+// (c6 << 2) | (c6 >> 4) = (c6 * 65) >> 4, each the high half of a 16-bit
+// product with the channel at the top of its bits (two operations a
+// channel, not four or five).
+template <class U16>
+static void ReplicateChannels(U16 p, U16* r8, U16* g8, U16* b8) {
+#if defined(__AVX2__)
+  if constexpr (sizeof(U16) == 32) {
+    const auto high = [](U16 a, int16_t k) { return U16(_mm256_mulhi_epu16(__m256i(a), _mm256_set1_epi16(k))); };
+    *r8 = high(p & 0xF800, 33 << 3);
+    *g8 = high(p & 0x07E0, 65 << 7);
+    *b8 = high(p << 11, 33 << 3);
+    return;
+  }
+#endif
+#if defined(__SSE2__) && !defined(__EMSCRIPTEN__)
+  if constexpr (sizeof(U16) == 16) {
+    const auto high = [](U16 a, int16_t k) { return U16(_mm_mulhi_epu16(__m128i(a), _mm_set1_epi16(k))); };
+    *r8 = high(p & 0xF800, 33 << 3);
+    *g8 = high(p & 0x07E0, 65 << 7);
+    *b8 = high(p << 11, 33 << 3);
+    return;
+  }
+#endif
+  *r8 = ((p >> 8) & 0xF8) | (p >> 13);
+  *g8 = ((p >> 3) & 0xFC) | ((p >> 9) & 0x03);
+  *b8 = ((p << 3) & 0xF8) | ((p >> 2) & 0x07);
 }
 
 // Lane k of the pair (low, high) interleaved from lane `first` on:
@@ -35,9 +69,8 @@ static void WidenLanes(const uint16_t* in, uint32_t* out, int count, std::intege
   for (; i + kLanes <= count; i += kLanes) {
     U16 p;
     __builtin_memcpy(&p, in + i, sizeof p);
-    const U16 r8 = ((p >> 8) & 0xF8) | (p >> 13);
-    const U16 g8 = ((p >> 3) & 0xFC) | ((p >> 9) & 0x03);
-    const U16 b8 = ((p << 3) & 0xF8) | ((p >> 2) & 0x07);
+    U16 r8, g8, b8;
+    ReplicateChannels(p, &r8, &g8, &b8);
     const U16 gb = (g8 << 8) | b8;
     const U16 low = __builtin_shufflevector(gb, r8, Interleaved<kLanes>(0, kIndex)...);
     const U16 high = __builtin_shufflevector(gb, r8, Interleaved<kLanes>(kLanes / 2, kIndex)...);

@@ -47,7 +47,9 @@ TEST(Surface, WideningSurvivesTheRoundTrip) {
     const uint32_t g6 = ((c >> 8 & 0xFF) * 63 + 127) / 255;
     const uint32_t b5 = ((c & 0xFF) * 31 + 127) / 255;
     ASSERT_EQ(r5 << 11 | g6 << 5 | b5, i);
-    ASSERT_EQ(c >> 24, 0u);
+    // Bit replication exactly, on the vector path every row of 256 takes.
+    const uint32_t r8 = (i >> 11) << 3 | (i >> 13), g8 = (i >> 5 & 0x3F) << 2 | (i >> 9 & 0x3);
+    ASSERT_EQ(c, r8 << 16 | g8 << 8 | ((i & 0x1F) << 3 | (i >> 2 & 0x7)));
   }
 }
 
