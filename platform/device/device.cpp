@@ -9,6 +9,7 @@
 
 #include "platform/device/cpu_limit.h"
 #include "platform/device/device_impl.h"
+#include "platform/device/fill_values.h"
 #include "platform/device/fvf.h"
 #include "platform/device/pixel.h"
 
@@ -204,7 +205,7 @@ ClearValues ClearValuesFor(const DeviceImpl& d, D3DCOLOR color, float z) {
 
 template <class T, class A>
 void FillRange(std::vector<T, A>& buffer, size_t begin, size_t end, uint32_t value) {
-  if (!buffer.empty()) std::fill(buffer.data() + begin, buffer.data() + end, T(value));
+  if (!buffer.empty()) FillValues(buffer.data() + begin, end - begin, T(value));
 }
 
 void ClearWhole(DeviceImpl& d, bool target, bool depth, const ClearValues& v) {
@@ -221,7 +222,7 @@ template <class T, class A>
 void FillRect(std::vector<T, A>& buffer, int pitch, const D3DRECT& r, uint32_t value) {
   if (buffer.empty()) return;
   for (int y = r.y1; y < r.y2; ++y)
-    std::fill_n(buffer.data() + size_t(y) * size_t(pitch) + size_t(r.x1), r.x2 - r.x1, T(value));
+    FillValues(buffer.data() + size_t(y) * size_t(pitch) + size_t(r.x1), size_t(r.x2 - r.x1), T(value));
 }
 
 // The part of `r` inside the target; empty rectangles come back with x1 >= x2 or y1 >= y2.

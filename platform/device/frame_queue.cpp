@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/device/fill_values.h"
 #include "platform/device/worker_pool.h"
 
 namespace {
@@ -227,12 +228,7 @@ void FillRows(T* buffer, size_t pitch, const PixelRect& r, int x1, T value) {
     }
     return;
   }
-  for (int y = r.y0; y < r.y1; ++y) {
-    T* row = buffer + size_t(y) * pitch;
-    int x = r.x0;
-    for (; x + kPer <= x1; x += kPer) __builtin_memcpy(row + x, &v, sizeof v);
-    for (; x < x1; ++x) row[x] = value;
-  }
+  for (int y = r.y0; y < r.y1; ++y) FillValues(buffer + size_t(y) * pitch + r.x0, size_t(x1 - r.x0), value);
 }
 
 }  // namespace
