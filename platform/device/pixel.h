@@ -17,13 +17,31 @@ template <class I>
 static I Div255(I x) {
   return (x + 1 + (x >> 8)) >> 8;
 }
+// x / 255 for 0 <= x < 2^16 is (x * 0x8081) >> 23 exactly, so for c8 in
+// 0..255 the rounding (c8 * m + 127) / 255 is one multiply, one add and one
+// shift: fewer operations than Div255, where lanes multiply 32 bits in one
+// instruction (not SSE2's four lanes, which keep Div255). Same values.
+#if defined(__SSE2__) && !defined(__SSE4_1__) && !defined(__EMSCRIPTEN__)
+template <class I>
+constexpr bool kMultiplyLanes = sizeof(I) != 16;
+#else
+template <class I>
+constexpr bool kMultiplyLanes = true;
+#endif
+template <int kLevels, class I>
+static I RoundToLevels(I c8) {
+  if constexpr (kMultiplyLanes<I>)
+    return (c8 * (kLevels * 0x8081) + 127 * 0x8081) >> 23;
+  else
+    return Div255(c8 * kLevels + 127);
+}
 template <class I>
 static I To5(I c8) {
-  return Div255((c8 << 5) - c8 + 127);
+  return RoundToLevels<31>(c8);
 }
 template <class I>
 static I To6(I c8) {
-  return Div255((c8 << 6) - c8 + 127);
+  return RoundToLevels<63>(c8);
 }
 template <class I>
 static I To565(I r8, I g8, I b8) {

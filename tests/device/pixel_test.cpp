@@ -18,6 +18,9 @@ TEST(Pack565, EachChannelRoundsToTheNearestLevel) {
       const int got = int(bits == 5 ? To5(uint32_t(c)) : To6(uint32_t(c)));
       const double error = std::fabs(got * 255.0 / top - c);
       ASSERT_LE(error, 255.0 / top / 2 + 1e-9) << c << " to " << bits << " bits gave " << got;
+      ASSERT_EQ(got, (c * top + 127) / 255) << c << " to " << bits << " bits";
+      const I4 lanes = bits == 5 ? To5(I4{} + c) : To6(I4{} + c);
+      ASSERT_EQ(lanes[3], got) << c << " to " << bits << " bits in four lanes";
     }
   }
   EXPECT_EQ(Pack565(255, 255, 255), 0xFFFF);
