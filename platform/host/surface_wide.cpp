@@ -6,7 +6,10 @@
 
 namespace host {
 
-void WidenRowWide(const uint16_t* in, uint32_t* out, int count) {
+// Aligned to a cache line so that its loop's place in the instruction
+// fetch windows stays put whatever the link puts before it: at one place
+// the empty frame ran 8 % slower.
+__attribute__((aligned(64))) void WidenRowWide(const uint16_t* in, uint32_t* out, int count) {
   typedef uint16_t U16x16 __attribute__((vector_size(32)));
   WidenLanes<U16x16>(in, out, count);
 }
