@@ -303,9 +303,9 @@ void FrameQueue::FillDepth(WorkerPool& pool, const FrameBuffers& buffers) const 
   pool.Run(bands, [&](int band) {
     const size_t begin = pixels * size_t(band) / size_t(bands), end = pixels * size_t(band + 1) / size_t(bands);
     if (buffers.depth32)
-      std::fill(buffers.depth32 + begin, buffers.depth32 + end, depthValue_);
+      FillValues(buffers.depth32 + begin, end - begin, depthValue_);
     else
-      std::fill(buffers.depth + begin, buffers.depth + end, uint16_t(depthValue_));
+      FillValues(buffers.depth + begin, end - begin, uint16_t(depthValue_));
   });
 }
 
