@@ -16,6 +16,7 @@
 #include "platform/util/xfile/x_matrix.h"
 #include "tests/convert/gltf_readback.h"
 #include "tests/support/corpus.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -79,8 +80,7 @@ class Conversion : public testing::TestWithParam<Case> {
     MC_REQUIRE_CORPUS_FILE(GetParam().path);
     ASSERT_TRUE(LoadViewModel(GetParam().path, &view_, &reason_)) << reason_;
     const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ =
-        fs::path(testing::TempDir()) / ("convert_" + TestName({GetParam(), 0}) + "_" + test.substr(0, test.find('/')));
+    dir_ = test_support::ScratchPath("convert_" + TestName({GetParam(), 0}) + "_" + test.substr(0, test.find('/')));
     fs::create_directories(dir_);
     const std::string out = (dir_ / "out.glb").string();
     std::vector<std::string> warnings;

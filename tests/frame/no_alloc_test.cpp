@@ -6,6 +6,7 @@
 #include "cube_tween/cube_tween.h"
 #include "keyframe_mesh/keyframe_mesh.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(NoAllocation, ControlledFramesIntoAGif) {
   const K cycle[] = {K::Space, K::Right, K::Right, K::Left, K::W, K::H, K::Up, K::Space, K::Down, K::None};
   RunOptions o = SteppedHeadless("test", 40);
   for (int i = 0; i < 110; ++i) o.keys.push_back(cycle[i % 10]);
-  o.outAnimation = testing::TempDir() + "no_alloc.gif";
+  o.outAnimation = test_support::ScratchPath("no_alloc").string() + ".gif";
   // Warmed up by one round of the keys: the wireframe and the help's glyphs are drawn once.
   EXPECT_EQ(AllocationsOverFrames<CubeTween>("", &o, 10), 0);
 }

@@ -13,6 +13,7 @@
 #include "platform/host/window.h"
 #include "tests/support/corpus.h"
 #include "tests/support/pictures.h"
+#include "tests/support/scratch.h"
 #include "tests/support/view_picture.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::string Convert(const ViewModel& model, const std::string& stem, bool binary
   std::vector<std::string> warnings;
   std::string reason;
   EXPECT_TRUE(WriteGltf(model.scene, request, &files, &warnings, &reason)) << reason;
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / (binary ? "glb" : "gltf");
+  const std::filesystem::path dir = test_support::ScratchPath(binary ? "glb" : "gltf");
   std::filesystem::create_directories(dir);
   for (const GltfFile& f : files)
     std::ofstream(dir / f.name, std::ios::binary)
@@ -95,8 +96,8 @@ TEST(GltfPictures, ConversionLooksLikeTheFile) {
       EXPECT_LE(d.Fraction(), kMostDiffering)
           << name << ": " << d.differing << " pixels differ, by up to " << d.largest;
       if (d.Fraction() > kMostDiffering)
-        WriteDifferenceArtefacts(testing::TempDir() + "gltf_pictures", name, actual, expected, RECT{0, 0, 0, 0},
-                                 &reason);
+        WriteDifferenceArtefacts(test_support::ScratchPath("gltf_pictures").string(), name, actual, expected,
+                                 RECT{0, 0, 0, 0}, &reason);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host/system.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ namespace fs = std::filesystem;
 class PngFile : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("png_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ =
+        test_support::ScratchPath("png_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -1,6 +1,7 @@
 // The picture comparison that goldens and reference comparisons share: what
 // counts as a difference, the exclusion, the difference image and the files.
 #include "tests/support/pictures.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(DifferenceImage, AmplifiesEachChannelAndMarksTheExclusion) {
 }
 
 TEST(PictureFiles, RoundTripAndArtefacts) {
-  const std::string dir = testing::TempDir() + "pictures_test";
+  const std::string dir = test_support::ScratchPath("pictures_test").string();
   std::filesystem::remove_all(dir);
   const Picture a = Make(3, 1, {0xFF0000, 0x00FF00, 0x0000FF});
   Picture b = a;
