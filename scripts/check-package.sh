@@ -58,6 +58,13 @@ command=${command//%i/\'$work/in model.x\'}
 command=${command//%o/\'$work/thumb.png\'}
 sh -c "$command" || fail "the thumbnailer: $command"
 [ "$(od -An -tx1 -j16 -N8 thumb.png | tr -d ' \n')" = 0000008000000080 ] || fail "the thumbnail is not 128 x 128"
+# The same for the conversion, a glTF file of the type the thumbnailer names.
+grep -q '^MimeType=.*model/gltf+json;' /usr/share/thumbnailers/meshcraft.thumbnailer || fail "no glTF type in the thumbnailer"
+command=${exec_line//%s/128}
+command=${command//%i/'$work/model.gltf'}
+command=${command//%o/'$work/thumb_gltf.png'}
+sh -c "$command" || fail "the thumbnailer on glTF: $command"
+[ -s thumb_gltf.png ] || fail "no thumbnail of the glTF file"
 
 # 5. The .x type: a file that starts with "xof ".
 type=$(xdg-mime query filetype "$work/in model.x")
