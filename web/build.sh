@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the pages into WEB_BUILD_DIR (default build-web/): the desktop build
 # (BUILD_DIR, default build/) first makes their data (the overlay glyphs and
-# keyframe_mesh's model), zlib's source comes from Debian's source package
-# through a private apt configuration in build-web/apt, then em++ builds the
-# programs twice, single-threaded and threaded, and the site is put together
-# in build-web/site. Everything it fetches or makes stays in those folders.
+# keyframe_mesh's model), zlib's and libpng's sources come from Debian's
+# source packages through a private apt configuration in build-web/apt, then
+# em++ builds the programs twice, single-threaded and threaded, and the site
+# is put together in build-web/site. Everything it fetches or makes stays in those folders.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=${BUILD_DIR:-$root/build}
@@ -17,27 +17,34 @@ echo "web: the desktop build's data" >&2
 [ -f "$native/CMakeCache.txt" ] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$native" --target web_data -j "$jobs" >/dev/null
 
-zlib=$out/zlib
-if [ ! -f "$zlib/source/inflate.c" ]; then
-  echo "web: zlib's source from Debian" >&2
-  apt=$out/apt
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$zlib"
+# A Debian source package's upstream tarball, unpacked into $out/NAME/source
+# unless FILE is there already; one apt index update serves them all.
+apt=$out/apt
+updated=
+debian_source() {  # NAME PACKAGE FILE
+  local dir=$out/$1
+  [ -f "$dir/source/$3" ] && return
+  echo "web: $1's source from Debian" >&2
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$dir"
   echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
     >"$apt/sources.list"
-  opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-        -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Debug::NoLocking=1)
+  local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+              -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o Debug::NoLocking=1)
   [ "$(id -u)" -eq 0 ] && opts+=(-o APT::Sandbox::User=root)
-  apt-get "${opts[@]}" -qq update
-  (cd "$zlib" && rm -rf source zlib-* && apt-get "${opts[@]}" -qq source --download-only zlib >/dev/null)
-  (cd "$zlib" && tar xf zlib_*.orig.tar.* && mv zlib-*/ source)
-fi
+  [ -n "$updated" ] || { apt-get "${opts[@]}" -qq update; updated=1; }
+  (cd "$dir" && find . -mindepth 1 -delete && apt-get "${opts[@]}" -qq source --download-only "$2" >/dev/null)
+  (cd "$dir" && tar xf "$2"_*.orig.tar.* && mv "$(find . -mindepth 1 -maxdepth 1 -type d)" source)
+}
+debian_source zlib zlib inflate.c
+debian_source libpng libpng1.6 png.c
 
 for variant in single threads; do
   echo "web: em++, $variant" >&2
   threads=OFF
   [ "$variant" = threads ] && threads=ON
   emcmake cmake -S "$root" -B "$out/$variant" -DCMAKE_BUILD_TYPE=Release -DMC_WEB_THREADS=$threads \
-    -DMC_ZLIB_SOURCE_DIR="$zlib/source" -DMC_NATIVE_BUILD="$native" -DMC_WEB_OUT="$out/site/$variant" >/dev/null
+    -DMC_ZLIB_SOURCE_DIR="$out/zlib/source" \
+    -DMC_PNG_SOURCE_DIR="$out/libpng/source" -DMC_NATIVE_BUILD="$native" -DMC_WEB_OUT="$out/site/$variant" >/dev/null
   cmake --build "$out/$variant" -j "$jobs" >/dev/null
 done
 

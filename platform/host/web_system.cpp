@@ -16,18 +16,6 @@ bool ShowMessageBox(const char* title, const char* text, uint32_t /*style*/, std
 
 std::string ExecutableDirectory() { return "/bin"; }
 
-// Frames are checked by RgbCrc32 in the browser; no file leaves the page.
-bool WritePng(const char* path, const uint32_t*, int, int, std::string* error) {
-  if (error) *error = std::string(path ? path : "") + ": the browser build writes no image files";
-  return false;
-}
-
-bool EncodePng(const uint32_t*, int, int, bool, std::vector<uint8_t>* out, std::string* error) {
-  out->clear();
-  if (error) *error = "the browser build encodes no PNG";
-  return false;
-}
-
 // No libwebp in the page; GIF files are written as on the desktop.
 std::unique_ptr<AnimationWriter> MakeWebpWriter(std::unique_ptr<AnimationFile>) { return nullptr; }
 

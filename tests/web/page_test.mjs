@@ -19,9 +19,11 @@
 //   node page_test.mjs --site DIR --program meshview --model FILE --input [--shot FILE]
 //     the viewer on its sample model: Space stops the picture, a left drag
 //     turns it, the wheel zooms, Escape ends the viewer.
-//   node page_test.mjs --site DIR --program meshview --native BIN --model FILE --save-gltf [--shot FILE]
+//   node page_test.mjs --site DIR --program meshview --native BIN --model FILE --save-gltf
+//                      --expect GLB [--shot FILE]
 //     the viewer on its sample model: a click on "Save as glTF" downloads
-//     NAME.glb, a binary glTF that the native meshview opens.
+//     NAME.glb, a binary glTF with as many images as GLB (the desktop's
+//     conversion of FILE) that the native meshview draws as it draws GLB.
 //   node page_test.mjs --site DIR --index --shot FILE
 //     loads the index page; passes when every picture and link on it loads.
 // Exit status: 0 passed, 1 failed, 2 bad usage, 77 skipped (no browser, or
@@ -44,7 +46,7 @@ const index = argv.includes('--index');
 const input = argv.includes('--input');
 const saveGltf = argv.includes('--save-gltf');
 const timeoutMs = Number(process.env.MC_PAGE_TIMEOUT_MS || 60000);
-if (!site || (!program && !index) || (!input && program && !opt('--native'))) {
+if (!site || (!program && !index) || (!input && program && !opt('--native')) || (saveGltf && !opt('--expect'))) {
   console.error('usage: page_test.mjs --site DIR (--program NAME --native BIN [--step MS] [--frames N] [--threads K] | --program NAME --input | --index) [--shot FILE]');
   process.exit(2);
 }
@@ -198,10 +200,20 @@ async function checkSaveGltf(browser, address) {
   const bytes = readFileSync(join(folder, name));
   if (bytes.length < 20 || bytes.toString('latin1', 0, 4) !== 'glTF' || bytes.readUInt32LE(8) !== bytes.length)
     return `FAIL: ${name} is not a binary glTF file (${bytes.length} bytes)`;
-  const run = spawnSync(opt('--native'), ['--headless', '--crc', join(folder, name)], { encoding: 'utf8' });
-  if (run.status !== 0 || !/^frames=1 crc=/m.test(run.stdout || ''))
-    return `FAIL: the native meshview cannot open the download (${run.status}): ${run.stderr}`;
-  return `PASS: meshview: Save as glTF downloads ${name} (${bytes.length} bytes), which meshview opens`;
+  const images = (glb) => (JSON.parse(glb.toString('utf8', 20, 20 + glb.readUInt32LE(12))).images || []).length;
+  const expected = readFileSync(opt('--expect'));
+  if (images(bytes) !== images(expected))
+    return `FAIL: ${name} holds ${images(bytes)} images, the desktop's conversion ${images(expected)}`;
+  const picture = (file, what) => {
+    const run = spawnSync(opt('--native'), ['--headless', '--crc', file], { encoding: 'utf8' });
+    const line = /^frames=1 crc=[0-9A-F]{8}$/m.exec(run.stdout || '');
+    if (run.status !== 0 || !line) throw new Error(`the native meshview cannot open ${what} (${run.status}): ${run.stderr}`);
+    return line[0];
+  };
+  const got = picture(join(folder, name), 'the download');
+  const want = picture(opt('--expect'), "the desktop's conversion");
+  if (got !== want) return `FAIL: the download draws "${got}", the desktop's conversion "${want}"`;
+  return `PASS: meshview: Save as glTF downloads ${name} (${bytes.length} bytes, ${images(bytes)} images), drawn as the desktop's conversion: ${got}`;
 }
 
 async function checkIndex(browser, address) {
