@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the pages into WEB_BUILD_DIR (default build-web/): the desktop build
 # (BUILD_DIR, default build/) first makes their data (the overlay glyphs and
-# keyframe_mesh's model), zlib's and libpng's sources come from Debian's
-# source packages through a private apt configuration in build-web/apt, then
-# em++ builds the programs twice, single-threaded and threaded, and the site
-# is put together in build-web/site. Everything it fetches or makes stays in those folders.
+# keyframe_mesh's model), zlib's, libpng's and libjpeg-turbo's sources come
+# from Debian's source packages through a private apt configuration in
+# build-web/apt, then em++ builds the programs twice, single-threaded and
+# threaded, and the site is put together in build-web/site. Everything it
+# fetches or makes stays in those folders.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=${BUILD_DIR:-$root/build}
@@ -33,18 +34,19 @@ debian_source() {  # NAME PACKAGE FILE
   [ "$(id -u)" -eq 0 ] && opts+=(-o APT::Sandbox::User=root)
   [ -n "$updated" ] || { apt-get "${opts[@]}" -qq update; updated=1; }
   (cd "$dir" && find . -mindepth 1 -delete && apt-get "${opts[@]}" -qq source --download-only "$2" >/dev/null)
-  (cd "$dir" && tar xf "$2"_*.orig.tar.* && mv "$(find . -mindepth 1 -maxdepth 1 -type d)" source)
+  (cd "$dir" && tar xf "$(ls "$2"_*.orig.tar.* | grep -v "\.asc$")" && mv "$(find . -mindepth 1 -maxdepth 1 -type d)" source)
 }
 debian_source zlib zlib inflate.c
 debian_source libpng libpng1.6 png.c
+debian_source libjpeg libjpeg-turbo jdapimin.c
 
 for variant in single threads; do
   echo "web: em++, $variant" >&2
   threads=OFF
   [ "$variant" = threads ] && threads=ON
   emcmake cmake -S "$root" -B "$out/$variant" -DCMAKE_BUILD_TYPE=Release -DMC_WEB_THREADS=$threads \
-    -DMC_ZLIB_SOURCE_DIR="$out/zlib/source" \
-    -DMC_PNG_SOURCE_DIR="$out/libpng/source" -DMC_NATIVE_BUILD="$native" -DMC_WEB_OUT="$out/site/$variant" >/dev/null
+    -DMC_ZLIB_SOURCE_DIR="$out/zlib/source" -DMC_PNG_SOURCE_DIR="$out/libpng/source" \
+    -DMC_JPEG_SOURCE_DIR="$out/libjpeg/source" -DMC_NATIVE_BUILD="$native" -DMC_WEB_OUT="$out/site/$variant" >/dev/null
   cmake --build "$out/$variant" -j "$jobs" >/dev/null
 done
 
