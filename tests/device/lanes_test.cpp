@@ -37,6 +37,24 @@ ScreenVertex RandomVertex(Rng& r, bool wild) {
   return v;
 }
 
+// 300 triangles over the target and past its edges (every tenth with a
+// wild attribute), then 600 of a few pixels, which eight lanes take as
+// 4 x 2 quads.
+void DrawRandomTriangles(const RasterTarget& target, const RasterState& state, int w, int h, Rng& r) {
+  for (int i = 0; i < 300; ++i) {
+    const bool wild = i % 10 == 9;
+    const ScreenVertex a = RandomVertex(r, wild), b = RandomVertex(r, wild), e = RandomVertex(r, wild);
+    DrawTriangle(target, state, {0, 0, w, h}, a, b, e);
+  }
+  for (int i = 0; i < 600; ++i) {
+    const ScreenVertex a = RandomVertex(r, false);
+    ScreenVertex b = RandomVertex(r, false), e = RandomVertex(r, false);
+    b.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), b.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
+    e.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), e.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
+    DrawTriangle(target, state, {0, 0, w, h}, a, b, e);
+  }
+}
+
 struct Case {
   const char* name;
   bool textured;
@@ -71,19 +89,7 @@ TEST_P(EightLanes, GiveTheBitsOfFour) {
       target.depth32 = c.depth ? depth32.data() : nullptr;
     }
     Rng r{2024};
-    for (int i = 0; i < 300; ++i) {
-      const bool wild = i % 10 == 9;
-      const ScreenVertex a = RandomVertex(r, wild), b = RandomVertex(r, wild), e = RandomVertex(r, wild);
-      DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
-    }
-    // Triangles of a few pixels, which eight lanes take as 4 x 2 quads too.
-    for (int i = 0; i < 600; ++i) {
-      const ScreenVertex a = RandomVertex(r, false);
-      ScreenVertex b = RandomVertex(r, false), e = RandomVertex(r, false);
-      b.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), b.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
-      e.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), e.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
-      DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
-    }
+    DrawRandomTriangles(target, state, kW, kH, r);
     std::vector<uint32_t> all(color.begin(), color.end());
     all.insert(all.end(), depth.begin(), depth.end());
     all.insert(all.end(), color32.begin(), color32.end());
@@ -160,19 +166,7 @@ TEST_P(FullEightLanes, GiveTheBitsOfFour) {
     RasterTarget target{c.wideTargets ? nullptr : color.data(), c.wideTargets ? nullptr : depth.data(), kW, kH, kPitch};
     if (c.wideTargets) target.color32 = color32.data(), target.depth32 = depth32.data();
     Rng r{77};
-    for (int i = 0; i < 300; ++i) {
-      const bool wild = i % 10 == 9;
-      const ScreenVertex a = RandomVertex(r, wild), b = RandomVertex(r, wild), e = RandomVertex(r, wild);
-      DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
-    }
-    // Triangles of a few pixels.
-    for (int i = 0; i < 600; ++i) {
-      const ScreenVertex a = RandomVertex(r, false);
-      ScreenVertex b = RandomVertex(r, false), e = RandomVertex(r, false);
-      b.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), b.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
-      e.fx = a.fx + int32_t(r.Next(-6, 6) * kSubpixelScale), e.fy = a.fy + int32_t(r.Next(-6, 6) * kSubpixelScale);
-      DrawTriangle(target, state, {0, 0, kW, kH}, a, b, e);
-    }
+    DrawRandomTriangles(target, state, kW, kH, r);
     std::vector<uint32_t> all(color.begin(), color.end());
     all.insert(all.end(), depth.begin(), depth.end());
     all.insert(all.end(), color32.begin(), color32.end());
