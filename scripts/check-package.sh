@@ -61,8 +61,8 @@ sh -c "$command" || fail "the thumbnailer: $command"
 # The same for the conversion, a glTF file of the type the thumbnailer names.
 grep -q '^MimeType=.*model/gltf+json;' /usr/share/thumbnailers/meshcraft.thumbnailer || fail "no glTF type in the thumbnailer"
 command=${exec_line//%s/128}
-command=${command//%i/'$work/model.gltf'}
-command=${command//%o/'$work/thumb_gltf.png'}
+command=${command//%i/\'$work/model.gltf\'}
+command=${command//%o/\'$work/thumb_gltf.png\'}
 sh -c "$command" || fail "the thumbnailer on glTF: $command"
 [ -s thumb_gltf.png ] || fail "no thumbnail of the glTF file"
 
