@@ -10,6 +10,7 @@
 #include <new>
 
 #include "meshconvert/gltf_writer.h"
+#include "platform/util/file_lookup.h"
 #include "platform/util/file_read.h"
 #include "platform/util/xfile/x_scene_view.h"
 
@@ -24,11 +25,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == tail;
 }
 
-std::string Folder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 std::string FileName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -37,7 +33,7 @@ std::string FileName(const std::string& path) {
 // Written to a temporary name beside `path` ("file" becomes ".file.XXXXXX").
 bool WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes, std::string* temp,
                     std::string* reason) {
-  const std::string folder = Folder(path);
+  const std::string folder = FolderOf(path);
   std::string pattern = folder + "/." + FileName(path) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -70,7 +66,7 @@ bool WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes, 
 
 // The files under temporary names, then renamed, the main one last.
 bool WriteFiles(const std::string& out, const std::vector<GltfFile>& files, std::string* reason) {
-  const std::string folder = Folder(out);
+  const std::string folder = FolderOf(out);
   std::vector<std::string> temps(files.size()), finals(files.size());
   bool ok = true;
   for (size_t i = 0; i < files.size() && ok; ++i) {
@@ -108,7 +104,7 @@ bool ConvertXFile(const std::string& in, const std::string& out, uint64_t memory
     MemoryBudget budget(memoryLimit ? memoryLimit : MemoryBudget::LimitFor(bytes.size()));
     bytes = {};
     GltfRequest request;
-    request.modelDirectory = Folder(in);
+    request.modelDirectory = FolderOf(in);
     request.binary = EndsWith(out, ".glb");
     const std::string name = FileName(out);
     request.baseName = name.substr(0, name.find_last_of('.'));

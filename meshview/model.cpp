@@ -7,15 +7,11 @@
 #include <unordered_set>
 
 #include "meshconvert/gltf_read.h"  // without MC_HAVE_GLTF only its LooksLikeGltf
+#include "platform/util/file_lookup.h"
 #include "platform/util/file_read.h"
 #include "platform/util/xfile/x_device_mesh.h"
 
 namespace {
-
-std::string Directory(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 void BoundingBox(const std::vector<uint8_t>& vertices, uint32_t count, uint32_t stride, float* box) {
   for (int k = 0; k < 3; ++k) box[k] = FLT_MAX, box[k + 3] = -FLT_MAX;
@@ -36,7 +32,7 @@ void BoundingBox(const std::vector<uint8_t>& vertices, uint32_t count, uint32_t 
 // a model of many materials costs no search through the warnings). A
 // diffuse alpha of 0 is taken as "not set" and drawn as 1 (material_alpha.h).
 void ChooseMaterials(ViewModel* m) {
-  m->textureCache = std::make_unique<TextureCache>(Directory(m->path));
+  m->textureCache = std::make_unique<TextureCache>(FolderOf(m->path));
   for (XSceneImage& image : m->scene.images) m->textureCache->AddImage(image.name, std::move(image.bytes));
   m->scene.images.clear();  // decoded: the cache holds them now
   std::unordered_set<const CachedTexture*> said;
@@ -86,7 +82,7 @@ bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason)
   out->fileName = slash == std::string::npos ? path : path.substr(slash + 1);
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path, &bytes, reason) != FileRead::kOk) return false;
-  if (!ReadScene(bytes, Directory(path), &out->scene, reason)) return false;
+  if (!ReadScene(bytes, FolderOf(path), &out->scene, reason)) return false;
   bytes = {};
   // What the reader accepted may still not fit beside its copies: a refusal too.
   try {

@@ -103,12 +103,9 @@ int Fail(const char* path, const std::string& why) {
 
 // The file each texture name gives (file_lookup.h), as a line after its
 // material; a name found by another than itself is said once on stderr.
-void PrintTextureFile(const char* path, size_t material, const std::string& name, FileFinder* finder,
-                      std::unordered_set<std::string>* said) {
+void PrintTextureFile(const char* path, const std::string& directory, size_t material, const std::string& name,
+                      FileFinder* finder, std::unordered_set<std::string>* said) {
   if (name.empty()) return;
-  const std::string file = path;
-  const size_t slash = file.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
   std::string found;
   TextureLookup how;
   if (!finder->FindTextureFile(directory, name, &found, &how)) {
@@ -129,11 +126,12 @@ void PrintMesh(const char* path, const XMesh& mesh, const D3DXMesh& deviceMesh) 
   PrintBoundingBox(mesh);
   FileFinder finder;
   std::unordered_set<std::string> said;
+  const std::string directory = FolderOf(path);
   for (size_t i = 0; i < mesh.materials.size(); ++i) {
     const D3DCOLORVALUE& d = mesh.materials[i].material.Diffuse;
     std::printf("material %zu: diffuse=%g,%g,%g,%g texture=%s\n", i, d.r, d.g, d.b, d.a,
                 Printable(mesh.materials[i].texture).c_str());
-    PrintTextureFile(path, i, mesh.materials[i].texture, &finder, &said);
+    PrintTextureFile(path, directory, i, mesh.materials[i].texture, &finder, &said);
   }
   for (const D3DXMesh::Subset& s : deviceMesh.Subsets())
     std::printf("subset %u: triangles=%u\n", s.attribId, s.faceCount);

@@ -173,3 +173,8 @@ std::string TextureFoundAs(const std::string& name, const TextureLookup& how) {
   text += '\'';
   return text;
 }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}

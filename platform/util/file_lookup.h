@@ -61,6 +61,10 @@ bool FindFile(const std::string& path, std::string* found);
 bool FindTextureFile(const std::string& modelDirectory, const std::string& name, std::string* found,
                      TextureLookup* how = nullptr);
 
+// The folder holding `path`, which a model's names are looked up from: "."
+// for a bare file name, "/" for a file at the root.
+std::string FolderOf(const std::string& path);
+
 // "texture 'C_/models/zombie/Zombie.jpg' found as 'ZOMBIE.JPG'" (names as
 // they are: escape them when printing, printable.h).
 std::string TextureFoundAs(const std::string& name, const TextureLookup& how);
