@@ -137,8 +137,6 @@ bool AddMaterials(GltfBuild* b, std::string* reason) {
     b->model.materials.push_back(material);
   }
   if (b->model.textures.empty()) b->model.samplers.clear();
-  if (unset)
-    b->Warn(std::to_string(unset) + " material" + (unset > 1 ? "s have" : " has") +
-            " a diffuse alpha of 0, read as not set: drawn opaque");
+  if (unset) b->Warn(MaterialAlphaUnsetWarning(unset));
   return true;
 }

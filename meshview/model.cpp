@@ -36,7 +36,7 @@ void ChooseMaterials(ViewModel* m) {
   for (XSceneImage& image : m->scene.images) m->textureCache->AddImage(image.name, std::move(image.bytes));
   m->scene.images.clear();  // decoded: the cache holds them now
   std::unordered_set<const CachedTexture*> said;
-  int unset = 0;
+  size_t unset = 0;
   for (const XMaterial& x : m->scene.mesh.materials) {
     D3DMATERIAL8 material = x.material;
     if (MaterialAlphaUnset(material.Diffuse.a)) material.Diffuse.a = 1, ++unset;
@@ -48,9 +48,7 @@ void ChooseMaterials(ViewModel* m) {
     m->textureFiles.push_back(texture && texture->Usable() ? texture->path : std::string());
     m->textures.push_back(std::move(texture));
   }
-  if (unset > 0)
-    m->warnings.push_back(std::to_string(unset) + " material" + (unset > 1 ? "s have" : " has") +
-                          " a diffuse alpha of 0, read as not set: drawn opaque");  // as the converter says it
+  if (unset > 0) m->warnings.push_back(MaterialAlphaUnsetWarning(unset));
 }
 
 bool ReadScene(const std::vector<uint8_t>& bytes, const std::string& directory, XScene* scene, std::string* reason) {

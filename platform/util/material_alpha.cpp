@@ -17,3 +17,8 @@ AlphaMode MaterialAlphaMode(float diffuseAlpha, TextureAlpha texture) {
   if (texture == TextureAlpha::kBinary) return AlphaMode::kMask;
   return AlphaMode::kOpaque;
 }
+
+std::string MaterialAlphaUnsetWarning(size_t count) {
+  return std::to_string(count) + " material" + (count > 1 ? "s have" : " has") +
+         " a diffuse alpha of 0, read as not set: drawn opaque";
+}

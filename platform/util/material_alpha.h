@@ -10,6 +10,9 @@
 // is only 0 or 255 is alpha-tested; any other alpha in it blends.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "platform/util/image.h"
 
 enum class TextureAlpha { kOpaque, kBinary, kPartial };
@@ -24,3 +27,6 @@ AlphaMode MaterialAlphaMode(float diffuseAlpha, TextureAlpha texture);
 
 // True for the alpha that is taken as "not set" (drawn opaque, with a warning).
 inline bool MaterialAlphaUnset(float diffuseAlpha) { return diffuseAlpha == 0.0f; }
+
+// The one warning for a model's `count` (> 0) materials of alpha 0.
+std::string MaterialAlphaUnsetWarning(size_t count);
