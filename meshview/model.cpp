@@ -45,7 +45,6 @@ void ChooseMaterials(ViewModel* m) {
     std::shared_ptr<const CachedTexture> texture = m->textureCache->Find(x.texture);
     for (std::string& warning : m->textureCache->TakeWarnings()) m->warnings.push_back(std::move(warning));
     if (texture && !texture->Usable() && said.insert(texture.get()).second) m->warnings.push_back(texture->error);
-    m->textureFiles.push_back(texture && texture->Usable() ? texture->path : std::string());
     m->textures.push_back(std::move(texture));
   }
   if (unset > 0) m->warnings.push_back(MaterialAlphaUnsetWarning(unset));
@@ -99,16 +98,14 @@ bool LoadViewModel(const std::string& path, ViewModel* out, std::string* reason)
   return true;
 }
 
-bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* /*d3dx*/, DeviceModel* out,
-                       std::vector<std::string>* warnings, HRESULT* result) {
+HRESULT CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, DeviceModel* out,
+                          std::vector<std::string>* warnings) {
   {
     XMesh mesh = model.scene.mesh;  // the bind pose's vertices in the file's mesh
     mesh.vertices = model.bindVertices;
-    const HRESULT hr = CreateDeviceMesh(mesh, device, &out->mesh);
-    if (result) *result = hr;
-    if (FAILED(hr)) return false;
+    if (const HRESULT hr = CreateDeviceMesh(mesh, device, &out->mesh); FAILED(hr)) return hr;
   }
-  if (out->textures.size() == model.materials.size()) return true;  // loaded for an earlier device
+  if (out->textures.size() == model.materials.size()) return D3D_OK;  // loaded for an earlier device
   out->textures.assign(model.materials.size(), nullptr);
   std::unordered_set<const CachedTexture*> said;
   out->alphaModes.assign(model.materials.size(), AlphaMode::kOpaque);
@@ -122,7 +119,7 @@ bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* /
     const TextureAlpha alpha = out->textures[i] ? file->alpha : TextureAlpha::kOpaque;
     out->alphaModes[i] = MaterialAlphaMode(model.materials[i].Diffuse.a, alpha);
   }
-  return true;
+  return D3D_OK;
 }
 
 // The skin writes straight into the vertex buffer's bytes: the device reads

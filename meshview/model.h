@@ -7,7 +7,7 @@
 //   ViewModel model;
 //   if (!LoadViewModel("ninja.x", &model, &reason)) ...   // reason: one line
 //   DeviceModel drawn;
-//   CreateDeviceModel(model, device, d3dx, &drawn, &warnings);
+//   CreateDeviceModel(model, device, &drawn, &warnings);
 //   PoseModel(model, set, timeMs, drawn, device);   // every frame; nothing allocated
 #pragma once
 
@@ -29,7 +29,6 @@ struct ViewModel {
   std::vector<uint8_t> bindVertices;  // the merged mesh's layout
   float box[6] = {0, 0, 0, 0, 0, 0};  // of the bind pose: min x, y, z, max x, y, z
   std::vector<D3DMATERIAL8> materials;
-  std::vector<std::string> textureFiles;  // found on disk; empty when none or not usable
   // Per material: its texture file decoded (shared by the materials naming
   // it), or why it cannot be used; null for none.
   std::vector<std::shared_ptr<const CachedTexture>> textures;
@@ -54,10 +53,10 @@ struct DeviceModel {
 // Textures that cannot be read were reported when the model was loaded, and
 // are left out. Textures hold no device: those `out` already has are kept (a
 // new device for a resized window only needs a new mesh), and materials
-// naming one file share one texture. False when the device does not take
-// the mesh, with its answer in `result` (E_OUTOFMEMORY: memory ran out).
-bool CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, D3DX8* d3dx, DeviceModel* out,
-                       std::vector<std::string>* warnings, HRESULT* result = nullptr);
+// naming one file share one texture. The device's answer to the mesh
+// (E_OUTOFMEMORY: memory ran out).
+HRESULT CreateDeviceModel(const ViewModel& model, Direct3DDevice8* device, DeviceModel* out,
+                          std::vector<std::string>* warnings);
 
 // Puts the model's vertices into `set`'s pose at `timeMs` (set < 0: the bind pose).
 void PoseModel(ViewModel& model, int set, double timeMs, DeviceModel& drawn, Direct3DDevice8* device);

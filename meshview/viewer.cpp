@@ -67,7 +67,7 @@ bool Viewer::StartWithin(PresentTarget* window, int width, int height, bool over
   drawn_.mesh.reset();
   font_.reset();
   if (!CreateDevice(window, reason)) return false;
-  if (HRESULT hr = D3D_OK; !CreateDeviceModel(model_, device_.get(), d3dx_.get(), &drawn_, &warnings_, &hr)) {
+  if (const HRESULT hr = CreateDeviceModel(model_, device_.get(), &drawn_, &warnings_); FAILED(hr)) {
     *reason = hr == E_OUTOFMEMORY ? "out of memory putting the model's buffers on the device"
                                   : "the device refused the model's buffers";
     return false;

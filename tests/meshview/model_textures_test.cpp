@@ -43,10 +43,9 @@ TEST(ViewModelTextures, MaterialsNamingOneFileShareIt) {
   EXPECT_FALSE(model.textures[3]->Usable());
   EXPECT_FALSE(model.textures[5]);
   Ref<Direct3DDevice8> device = CreateOffscreenDevice(8, 8);
-  Ref<D3DX8> d3dx = CreateD3DX8();
   DeviceModel drawn;
   std::vector<std::string> warnings;
-  ASSERT_TRUE(CreateDeviceModel(model, device.get(), d3dx.get(), &drawn, &warnings));
+  ASSERT_TRUE(SUCCEEDED(CreateDeviceModel(model, device.get(), &drawn, &warnings)));
   EXPECT_TRUE(warnings.empty()) << warnings[0];
   ASSERT_TRUE(drawn.textures[0]);
   for (size_t i : {1, 2}) EXPECT_EQ(drawn.textures[i].get(), drawn.textures[0].get()) << i;
