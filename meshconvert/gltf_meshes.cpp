@@ -196,23 +196,19 @@ bool AddSkin(GltfBuild* b, const XSceneMesh& m, std::vector<tinygltf::Primitive>
              int* skinIndex, std::string* reason) {
   SkinBuild s;
   const std::string name = m.name.empty() ? "mesh" : m.name;
-  std::vector<std::vector<uint32_t>> byPosition;
-  for (uint32_t v = 0; v < m.vertexCount; ++v) {
-    const uint32_t p = m.sourcePosition[v];
-    if (p >= byPosition.size()) byPosition.resize(size_t(p) + 1);
-    byPosition[p].push_back(v);
-  }
+  const XPositionVertices split(m);
   std::vector<std::vector<std::pair<int, float>>> influences(m.vertexCount);
   for (const XSkinWeights& w : m.skins) {
     const int joint = w.frame >= 0 ? JointOf(b, &s, w.frame, w.offset, name) : JointOf(b, &s, m.frame, kIdentity, name);
     for (size_t i = 0; i < w.vertices.size() && i < w.weights.size(); ++i) {
-      if (w.vertices[i] >= byPosition.size()) continue;  // a position no vertex has
+      const uint32_t p = w.vertices[i];
+      if (p >= split.Positions()) continue;  // a position no vertex has
       if (!(w.weights[i] > 0) || !std::isfinite(w.weights[i])) {
         ++counts->weightsDropped;
         continue;
       }
-      for (uint32_t v : byPosition[w.vertices[i]]) {
-        auto& list = influences[v];
+      for (uint32_t k = split.first[p]; k < split.first[p + 1]; ++k) {
+        auto& list = influences[split.vertices[k]];
         auto same = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == joint; });
         if (same != list.end())
           same->second += w.weights[i];

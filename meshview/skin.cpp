@@ -83,14 +83,7 @@ MeshSkin::MeshSkin(const XScene& scene)
 void MeshSkin::AddMesh(const XSceneMesh& mesh, bool fill) {
   const uint32_t frameEntry = uint32_t(entries_.size());
   entries_.push_back({mesh.frame, false, {}});
-  // The merged vertices of each file position: [first[p], first[p + 1]) into byPosition.
-  uint32_t positions = 0;
-  for (uint32_t v = 0; v < mesh.vertexCount; ++v) positions = std::max(positions, mesh.sourcePosition[v] + 1);
-  std::vector<uint32_t> first(size_t(positions) + 1, 0), byPosition(mesh.vertexCount);
-  for (uint32_t v = 0; v < mesh.vertexCount; ++v) ++first[mesh.sourcePosition[v] + 1];
-  for (uint32_t p = 0; p < positions; ++p) first[p + 1] += first[p];
-  std::vector<uint32_t> at(first.begin(), first.end() - 1);
-  for (uint32_t v = 0; v < mesh.vertexCount; ++v) byPosition[at[mesh.sourcePosition[v]]++] = mesh.firstVertex + v;
+  const XPositionVertices split(mesh);
   if (!fill)
     for (uint32_t v = 0; v < mesh.vertexCount; ++v) {
       const uint32_t merged = mesh.firstVertex + v;
@@ -105,9 +98,9 @@ void MeshSkin::AddMesh(const XSceneMesh& mesh, bool fill) {
     entries_.push_back(e);
     for (size_t i = 0; i < s.vertices.size() && i < s.weights.size(); ++i) {
       const uint32_t p = s.vertices[i];
-      if (p >= positions) continue;
-      for (uint32_t k = first[p]; k < first[p + 1]; ++k) {
-        const uint32_t v = byPosition[k], slot = used[v - mesh.firstVertex]++;
+      if (p >= split.Positions()) continue;
+      for (uint32_t k = split.first[p]; k < split.first[p + 1]; ++k) {
+        const uint32_t v = mesh.firstVertex + split.vertices[k], slot = used[v - mesh.firstVertex]++;
         if (fill) bone_[start_[v] + slot] = entry, weight_[start_[v] + slot] = s.weights[i];
       }
     }

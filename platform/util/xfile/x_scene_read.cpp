@@ -1,5 +1,6 @@
 // ReadXScene: the shared reading steps with the frame hierarchy recorded,
 // the merge with its vertex sources, then skins and animations.
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/util/xfile/x_merge.h"
@@ -35,6 +36,17 @@ bool ReadWithin(const void* data, size_t size, MemoryBudget& budget, XScene* out
 bool ReadXScene(const void* data, size_t size, XScene* out, std::string* reason) {
   MemoryBudget budget(MemoryBudget::LimitFor(size));
   return XRefuseOutOfMemory([&] { return ReadWithin(data, size, budget, out, reason); }, reason);
+}
+
+XPositionVertices::XPositionVertices(const XSceneMesh& mesh) {
+  uint32_t positions = 0;
+  for (uint32_t v = 0; v < mesh.vertexCount; ++v) positions = std::max(positions, mesh.sourcePosition[v] + 1);
+  first.assign(size_t(positions) + 1, 0);
+  vertices.resize(mesh.vertexCount);
+  for (uint32_t v = 0; v < mesh.vertexCount; ++v) ++first[mesh.sourcePosition[v] + 1];
+  for (uint32_t p = 0; p < positions; ++p) first[p + 1] += first[p];
+  std::vector<uint32_t> at(first.begin(), first.end() - 1);
+  for (uint32_t v = 0; v < mesh.vertexCount; ++v) vertices[at[mesh.sourcePosition[v]]++] = v;
 }
 
 uint32_t XScene::BoneCount() const {

@@ -58,6 +58,17 @@ struct XSceneMesh {
   std::vector<XSkinWeights> skins;
 };
 
+// The vertices of one mesh made from each of its file positions (a
+// position is split once for each normal it has at its corners): skin
+// weights name positions, and each reaches every vertex made from it. Those
+// of position p are vertices[first[p]] .. vertices[first[p + 1] - 1], local
+// to the mesh and in their order.
+struct XPositionVertices {
+  std::vector<uint32_t> first, vertices;
+  explicit XPositionVertices(const XSceneMesh& mesh);
+  uint32_t Positions() const { return uint32_t(first.size() - 1); }
+};
+
 enum class XKeyType : uint8_t { kRotation = 0, kScale = 1, kPosition = 2, kMatrix = 4 };
 
 // Keys of one kind, sorted by time: 4 values each for rotation (quaternion
