@@ -68,10 +68,17 @@ Bytes EncodeBmp24(int width, int height, const std::vector<uint32_t>& pixels, bo
   return b;
 }
 
-Bytes RunLengthBmp(int width, int height, int bits, const std::vector<uint32_t>& palette, const Bytes& runs) {
+namespace {
+
+// A bitmap's file and info headers and its palette, for `pixelBytes` of
+// pixels to follow; `compression` 0 (none), 1 or 2 (8- or 4-bit runs).
+// `counted` writes the pixels' size and the palette's entries into the
+// header, as run-length files must; plain ones may leave both 0.
+Bytes BmpStart(int width, int height, int bits, uint32_t compression, const std::vector<uint32_t>& palette,
+               size_t pixelBytes, bool counted) {
   const uint32_t pixelOffset = uint32_t(54 + 4 * palette.size());
   Bytes b = {'B', 'M'};
-  Put32(&b, uint32_t(pixelOffset + runs.size()));
+  Put32(&b, uint32_t(pixelOffset + pixelBytes));
   Put32(&b, 0);
   Put32(&b, pixelOffset);
   Put32(&b, 40);
@@ -79,13 +86,20 @@ Bytes RunLengthBmp(int width, int height, int bits, const std::vector<uint32_t>&
   Put32(&b, uint32_t(height));
   Put16(&b, 1);
   Put16(&b, uint32_t(bits));
-  Put32(&b, bits == 8 ? 1 : 2);  // compression
-  Put32(&b, uint32_t(runs.size()));
+  Put32(&b, compression);
+  Put32(&b, counted ? uint32_t(pixelBytes) : 0);
   Put32(&b, 0);
   Put32(&b, 0);
-  Put32(&b, uint32_t(palette.size()));
+  Put32(&b, counted ? uint32_t(palette.size()) : 0);
   Put32(&b, 0);
   for (uint32_t entry : palette) Put32(&b, entry & 0xFFFFFF);
+  return b;
+}
+
+}  // namespace
+
+Bytes RunLengthBmp(int width, int height, int bits, const std::vector<uint32_t>& palette, const Bytes& runs) {
+  Bytes b = BmpStart(width, height, bits, bits == 8 ? 1 : 2, palette, runs.size(), true);
   b.insert(b.end(), runs.begin(), runs.end());
   return b;
 }
@@ -114,18 +128,7 @@ Bytes PngHeaderOnly(uint32_t width, uint32_t height) { return PngStart(width, he
 Bytes PaletteBmp(int width, int height, int bits, const std::vector<uint32_t>& palette,
                  const std::vector<uint8_t>& indices) {
   const int rowBytes = (width * bits + 31) / 32 * 4;
-  const uint32_t pixelOffset = uint32_t(54 + 4 * palette.size());
-  Bytes b = {'B', 'M'};
-  Put32(&b, pixelOffset + uint32_t(rowBytes * height));
-  Put32(&b, 0);
-  Put32(&b, pixelOffset);
-  Put32(&b, 40);
-  Put32(&b, uint32_t(width));
-  Put32(&b, uint32_t(height));
-  Put16(&b, 1);
-  Put16(&b, uint32_t(bits));
-  for (int i = 0; i < 6; ++i) Put32(&b, 0);
-  for (uint32_t entry : palette) Put32(&b, entry & 0xFFFFFF);
+  Bytes b = BmpStart(width, height, bits, 0, palette, size_t(rowBytes) * size_t(height), false);
   for (int row = 0; row < height; ++row) {
     const size_t start = b.size();
     b.resize(start + size_t(rowBytes), 0);
