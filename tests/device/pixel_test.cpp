@@ -177,4 +177,29 @@ INSTANTIATE_TEST_SUITE_P(
                                   kWhite, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Texels written between frames, in place or as a new vector, are what the
+// next frame draws, on the plain bilinear path and on the full pipeline's:
+// nothing may keep an older copy of them.
+TEST(TextureWrites, TheNextFrameDrawsTheNewTexels) {
+  for (const bool full : {false, true}) {
+    DeviceFixture f;
+    Ref<Direct3DTexture8> image = MakeImage(Image::kQuadrants);
+    f.device->SetTexture(0, image.get());
+    f.device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    f.device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    if (full) f.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    const ColorVertex tl = f.At(0, 0, 0.5f, kWhite, 0, 0), tr = f.At(64, 0, 0.5f, kWhite, 1, 0);
+    const ColorVertex br = f.At(64, 64, 0.5f, kWhite, 1, 1), bl = f.At(0, 64, 0.5f, kWhite, 0, 1);
+    const std::vector<ColorVertex> quad = {tl, tr, br, tl, br, bl};
+    ASSERT_EQ(f.Draw(quad), D3D_OK);
+    EXPECT_EQ(f.Pixel(24, 16), Pack565(191, 0, 64)) << (full ? "full" : "plain");
+    for (uint32_t& texel : image->levels[0].texels) texel = 0xFF00FF00;
+    ASSERT_EQ(f.Draw(quad), D3D_OK);
+    EXPECT_EQ(f.Pixel(24, 16), kGreen565) << (full ? "full" : "plain") << ", written in place";
+    image->levels[0].texels = std::vector<uint32_t>(4, 0xFF0000FF);
+    ASSERT_EQ(f.Draw(quad), D3D_OK);
+    EXPECT_EQ(f.Pixel(24, 16), kBlue565) << (full ? "full" : "plain") << ", a new vector";
+  }
+}
+
 }  // namespace
