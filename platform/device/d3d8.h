@@ -45,6 +45,10 @@ class Direct3DIndexBuffer8 : public RefCounted {
 class Direct3DBaseTexture8 : public RefCounted {};
 
 // A texture: a chain of mip levels, each A8R8G8B8 (0xAARRGGBB per texel).
+// Queued draws read the texels when the frame is drawn (BackBuffer,
+// DepthBuffer, EndScene, Present), not when they are made: write a
+// texture's levels only while no draw that reads it is pending (a replaced
+// vector would leave such a draw reading freed memory).
 class Direct3DTexture8 : public Direct3DBaseTexture8 {
  public:
   struct Level {
