@@ -1,5 +1,7 @@
 // Whole frames of each program, headless on a stepped clock, and the empty
-// frame (clear and present) that bounds them from below.
+// frame (clear and present) that bounds them from below. Time is wall time;
+// CPU is the whole process's (every thread of the device), so a frame that
+// wakes workers shows what they cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -61,11 +63,11 @@ void BM_KeyframeMeshFrame(benchmark::State& state) { ProgramFrame<KeyframeMesh>(
 
 }  // namespace
 
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CubeTweenFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BlendTweenFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeyframeMeshFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CubeTweenFrameIntoGif)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CubeTweenFrameIntoWebp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_CubeTweenFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_BlendTweenFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_KeyframeMeshFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_CubeTweenFrameIntoGif)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_CubeTweenFrameIntoWebp)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();
