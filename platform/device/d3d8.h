@@ -108,8 +108,12 @@ class Direct3DDevice8 : public RefCounted {
   HRESULT DrawIndexedWithFormat(Direct3DVertexBuffer8* vertices, UINT stride, DWORD fvf, Direct3DIndexBuffer8* indices,
                                 UINT minIndex, UINT numVertices, UINT startIndex, UINT primCount);
   // Both finish every pending draw first: draws are queued and drawn,
-  // tile by tile on the device's threads, when the pixels are needed.
+  // tile by tile on the device's threads, when the pixels are needed. The
+  // pixels may be written until the next call to the device; a caller that
+  // writes inside one rectangle only says so (the text layer), so that the
+  // rest of the buffer still counts as cleared and the next clear skips it.
   BackBufferView BackBuffer();
+  BackBufferView BackBuffer(const RECT& writes);
   // D16 only; null without a depth buffer. Handing the depth out makes every
   // later whole-buffer depth clear immediate, so the pointer always reads
   // what Clear wrote (clears are otherwise left to the tiles).

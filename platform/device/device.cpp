@@ -146,6 +146,15 @@ void Direct3DDevice8::RunJobs(UINT count, void (*job)(void* context, UINT index)
 BackBufferView Direct3DDevice8::BackBuffer() {
   DeviceImpl& d = *impl_;
   d.Flush();
+  d.queue.Written(true, false);
+  const FrameBuffers b = d.Buffers();
+  return {b.color, d.width, d.height, d.pitch, b.color32};
+}
+
+BackBufferView Direct3DDevice8::BackBuffer(const RECT& writes) {
+  DeviceImpl& d = *impl_;
+  d.Flush();
+  d.queue.ColorWritten({writes.Left, writes.Top, writes.Right, writes.Bottom});
   const FrameBuffers b = d.Buffers();
   return {b.color, d.width, d.height, d.pitch, b.color32};
 }
@@ -241,14 +250,19 @@ HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
   if (depth && (!d.HasDepth() || !(z >= 0.0f && z <= 1.0f))) return D3DERR_INVALIDCALL;
   const ClearValues v = ClearValuesFor(d, color, depth ? z : 1.0f);
   if (count == 0) {
-    // After the draws still queued. The colour is cleared at once (the text
-    // layer reads it through BackBuffer pointers); the depth, which only
-    // the tiles read, is cleared by each tile just before it draws, in the
-    // worker's cache, unless DepthBuffer() has handed it out. Buffers too
-    // large for the caches gain nothing from that and are cleared at once.
+    // After the draws still queued. Both buffers are cleared by each tile
+    // just before it draws, in the drawing thread's cache, and not at all
+    // where a tile still holds the value (frame_queue.h); everything that
+    // reads the pixels flushes first. The depth is cleared at once once
+    // DepthBuffer() has handed it out, so the pointer reads what Clear
+    // wrote. Buffers too large for the caches gain nothing from tiles and
+    // are cleared at once, in bands.
     d.Flush();
-    const bool deferDepth = depth && !d.depthHandedOut && size_t(d.pitch) * size_t(d.height) < kParallelClear;
-    ClearWhole(d, target, depth && !deferDepth, v);
+    const bool small = size_t(d.pitch) * size_t(d.height) < kParallelClear;
+    const bool deferTarget = target && small, deferDepth = depth && !d.depthHandedOut && small;
+    ClearWhole(d, target && !deferTarget, depth && !deferDepth, v);
+    d.queue.Written(target && !deferTarget, depth && !deferDepth);
+    if (deferTarget) d.queue.SetColorClear(v.color);
     if (deferDepth) d.queue.SetDepthClear(v.depth);
     return D3D_OK;
   }
@@ -259,6 +273,7 @@ HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
     if (target) FillRect(d.color, d.pitch, r, v.color), FillRect(d.color32, d.pitch, r, v.color);
     if (depth) FillRect(d.depth, d.pitch, r, v.depth), FillRect(d.depth32, d.pitch, r, v.depth);
   }
+  d.queue.Written(target, depth);
   return D3D_OK;
 }
 

@@ -173,9 +173,33 @@ void FrameQueue::Configure(int width, int height, int pitch) {
   grid_.pitch = pitch;
   grid_.columns = (width + kTileSize - 1) / kTileSize;
   grid_.rows = (height + kTileSize - 1) / kTileSize;
-  tileWork_.assign(size_t(grid_.Count()), 0);
-  jobOrder_.assign(size_t(grid_.Count()), 0);
-  emptyTiles_.assign(size_t(grid_.Count()), 0);
+  const size_t tiles = size_t(grid_.Count());
+  tileWork_.assign(tiles, 0);
+  tileClears_.assign(tiles, 0);
+  jobOrder_.assign(tiles, 0);
+  emptyTiles_.assign(tiles, 0);
+  color_.clean.assign(tiles, 0);
+  depth_.clean.assign(tiles, 0);
+}
+
+void FrameQueue::TileClears::Set(uint32_t v) {
+  if (v != value) std::fill(clean.begin(), clean.end(), uint8_t(0));
+  value = v;
+  pending = true;
+}
+
+void FrameQueue::Written(bool color, bool depth) {
+  if (color) std::fill(color_.clean.begin(), color_.clean.end(), uint8_t(0));
+  if (depth) std::fill(depth_.clean.begin(), depth_.clean.end(), uint8_t(0));
+}
+
+void FrameQueue::ColorWritten(const PixelRect& r) {
+  if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
+  const int x0 = std::max(r.x0, 0) / kTileSize, y0 = std::max(r.y0, 0) / kTileSize;
+  const int x1 = std::min((r.x1 - 1) / kTileSize, grid_.columns - 1);
+  const int y1 = std::min((r.y1 - 1) / kTileSize, grid_.rows - 1);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) color_.clean[size_t(y) * size_t(grid_.columns) + size_t(x)] = 0;
 }
 
 bool FrameQueue::AddBatch(const DrawBatch& batch, uint32_t* index) {
@@ -233,18 +257,18 @@ void FillRows(T* buffer, size_t pitch, const PixelRect& r, int x1, T value) {
 
 }  // namespace
 
-void FrameQueue::ClearTileDepth(int tile, const FrameBuffers& buffers) const {
+void FrameQueue::ClearTile(int tile, const FrameBuffers& buffers, uint8_t which) const {
   const PixelRect r = grid_.Tile(tile);
   const int x1 = r.x1 == grid_.width ? grid_.pitch : r.x1;  // the last column takes the padding
   const size_t pitch = size_t(grid_.pitch);
-  if (buffers.depth32)
-    FillRows(buffers.depth32, pitch, r, x1, depthValue_);
-  else
-    FillRows(buffers.depth, pitch, r, x1, uint16_t(depthValue_));
+  if ((which & kClearColor) && buffers.color32) FillRows(buffers.color32, pitch, r, x1, color_.value);
+  if ((which & kClearColor) && buffers.color) FillRows(buffers.color, pitch, r, x1, uint16_t(color_.value));
+  if ((which & kClearDepth) && buffers.depth32) FillRows(buffers.depth32, pitch, r, x1, depth_.value);
+  if ((which & kClearDepth) && buffers.depth) FillRows(buffers.depth, pitch, r, x1, uint16_t(depth_.value));
 }
 
 void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
-  if (clearDepth_ && buffers.HasDepth()) ClearTileDepth(tile, buffers);
+  if (tileClears_[size_t(tile)]) ClearTile(tile, buffers, tileClears_[size_t(tile)]);
   const PixelRect drawn = grid_.Tile(tile);
   for (size_t c = 0; c < chunkCount_; ++c) {
     const TriangleChunk& chunk = chunks_[c];
@@ -266,7 +290,7 @@ void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
 
 // The work of each tile summed over the chunks; returns the whole frame's.
 uint64_t FrameQueue::SumTileWork() {
-  uint64_t work = clearDepth_ ? uint64_t(grid_.pitch) * uint64_t(grid_.height) / 8 : 0;
+  uint64_t work = 0;
   std::fill(tileWork_.begin(), tileWork_.end(), 0u);
   for (size_t c = 0; c < chunkCount_; ++c) {
     const TriangleChunk& chunk = chunks_[c];
@@ -279,54 +303,49 @@ uint64_t FrameQueue::SumTileWork() {
 
 // The tiles to draw: those at least half covered first, then the rest, each
 // group in grid order, so that no thread starts a large tile when the others
-// are done; tiles with nothing to draw are skipped, or, when the depth is
-// to be cleared, listed apart to be cleared in groups.
-size_t FrameQueue::OrderTiles(size_t* clearOnly) {
-  size_t jobs = 0, empty = 0;
+// are done; tiles with nothing to draw are skipped, or, when they have a
+// clear to do, listed apart to be cleared in groups. Each tile's clears are
+// chosen here, and what the tiles will hold afterwards noted, before any
+// job runs. Adds the clears' work to `clearWork`.
+size_t FrameQueue::OrderTiles(size_t* clearOnly, uint64_t* clearWork) {
+  size_t jobs = 0, empty = 0, cleared = 0;
   const uint32_t heavy = kTileSize * kTileSize / 2;
-  for (size_t t = 0; t < tileWork_.size(); ++t)
-    if (tileWork_[t] >= heavy) jobOrder_[jobs++] = int(t);
   for (size_t t = 0; t < tileWork_.size(); ++t) {
-    if (tileWork_[t] > 0 && tileWork_[t] < heavy) jobOrder_[jobs++] = int(t);
-    if (tileWork_[t] == 0 && clearDepth_) emptyTiles_[empty++] = int(t);
+    const bool color = color_.pending && !color_.clean[t], depth = depth_.pending && !depth_.clean[t];
+    tileClears_[t] = uint8_t((color ? kClearColor : 0) | (depth ? kClearDepth : 0));
+    cleared += size_t(color) + size_t(depth);
+    if (tileWork_[t] > 0) {
+      color_.clean[t] = depth_.clean[t] = 0;
+      if (tileWork_[t] >= heavy) jobOrder_[jobs++] = int(t);
+      continue;
+    }
+    color_.clean[t] |= uint8_t(color);
+    depth_.clean[t] |= uint8_t(depth);
+    if (tileClears_[t]) emptyTiles_[empty++] = int(t);
   }
+  for (size_t t = 0; t < tileWork_.size(); ++t)
+    if (tileWork_[t] > 0 && tileWork_[t] < heavy) jobOrder_[jobs++] = int(t);
   *clearOnly = empty;
+  *clearWork += cleared * kTileSize * kTileSize / 8;
   return jobs;
 }
 
-// A depth clear with nothing drawn after it: one fill, in bands on the
-// workers only for large buffers (as Clear does the colour).
-void FrameQueue::FillDepth(WorkerPool& pool, const FrameBuffers& buffers) const {
-  constexpr size_t kParallelFill = size_t(1) << 20, kBand = size_t(1) << 18;
-  const size_t pixels = size_t(grid_.pitch) * size_t(grid_.height);
-  const int bands = pixels < kParallelFill ? 1 : int(std::min<size_t>(size_t(pool.Threads()), pixels / kBand));
-  pool.Run(bands, [&](int band) {
-    const size_t begin = pixels * size_t(band) / size_t(bands), end = pixels * size_t(band + 1) / size_t(bands);
-    if (buffers.depth32)
-      FillValues(buffers.depth32 + begin, end - begin, depthValue_);
-    else
-      FillValues(buffers.depth + begin, end - begin, uint16_t(depthValue_));
-  });
-}
-
+// Clear-only tiles are cleared in groups by one job each; a flush with
+// nothing to draw clears on the calling thread alone (the buffers it defers
+// are small: Clear does large ones at once, in bands).
 void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
-  if (chunkCount_ == 0) {
-    if (clearDepth_ && buffers.HasDepth()) FillDepth(pool, buffers);
-    clearDepth_ = false;
-    return;
-  }
-  const uint64_t work = SumTileWork();
+  if (chunkCount_ == 0 && !color_.pending && !depth_.pending) return;
+  uint64_t work = SumTileWork();
   size_t empty = 0;
-  const size_t jobs = OrderTiles(&empty);
-  if (!buffers.HasDepth()) empty = 0;
+  const size_t jobs = OrderTiles(&empty, &work);
   constexpr size_t kClearGroup = 16;  // tiles cleared by one job
   const size_t groups = (empty + kClearGroup - 1) / kClearGroup;
   auto job = [&](size_t j) {
     if (j < jobs) return DrawTile(jobOrder_[j], buffers);
     const size_t first = (j - jobs) * kClearGroup, last = std::min(first + kClearGroup, empty);
-    for (size_t k = first; k < last; ++k) ClearTileDepth(emptyTiles_[k], buffers);
+    for (size_t k = first; k < last; ++k) ClearTile(emptyTiles_[k], buffers, tileClears_[size_t(emptyTiles_[k])]);
   };
-  const uint64_t width = std::max<uint64_t>(1, work / kWorkPerThread);
+  const uint64_t width = chunkCount_ == 0 ? 1 : std::max<uint64_t>(1, work / kWorkPerThread);
   pool.Run(
       int(jobs + groups), [&](int j) { job(size_t(j)); }, int(std::min<uint64_t>(width, kMaxWidth)), &tileBudget_);
   Reset();
@@ -340,5 +359,5 @@ void FrameQueue::Reset() {
   batchCount_ = 0;
   chunkCount_ = 0;
   pendingInput_ = 0;
-  clearDepth_ = false;
+  color_.pending = depth_.pending = false;
 }

@@ -94,13 +94,19 @@ class FrameQueue {
   const TileGrid& Grid() const { return grid_; }
 
   bool HasTriangles() const { return chunkCount_ > 0; }
-  // A clear of the whole depth buffer, row padding included, left to the
-  // tiles: each clears its depth just before drawing into it. Only when no
-  // triangle is queued.
-  void SetDepthClear(uint32_t value) {
-    clearDepth_ = true;
-    depthValue_ = value;
-  }
+  // Clears of the whole colour or depth buffer, row padding included, left
+  // to the tiles: each tile clears just before it draws, in the cache of the
+  // thread drawing it, and a tile that still holds the value it was last
+  // cleared to (nothing drawn or written there since) is not cleared again.
+  // Values are in the buffers' own formats. Only when no triangle is queued.
+  void SetColorClear(uint32_t value) { color_.Set(value); }
+  void SetDepthClear(uint32_t value) { depth_.Set(value); }
+  // The buffers were written outside the tiles (an immediate or rectangle
+  // clear, a caller's pixels) since the last flush: no tile of them is known
+  // to hold its cleared value.
+  void Written(bool color, bool depth);
+  // The same for the colour inside `r` only.
+  void ColorWritten(const PixelRect& r);
   // Input triangles handed to chunks since the last flush.
   size_t PendingInput() const { return pendingInput_; }
 
@@ -114,11 +120,19 @@ class FrameQueue {
   void Flush(WorkerPool& pool, const FrameBuffers& buffers);
 
  private:
+  // A whole-buffer clear left to the tiles, and which tiles hold its value.
+  struct TileClears {
+    std::vector<uint8_t> clean;  // per tile: every pixel, row padding included, holds `value`
+    uint32_t value = 0;
+    bool pending = false;  // a clear to `value` since the last flush
+    void Set(uint32_t v);
+  };
+  enum : uint8_t { kClearColor = 1, kClearDepth = 2 };
+
   void DrawTile(int tile, const FrameBuffers& buffers) const;
-  void ClearTileDepth(int tile, const FrameBuffers& buffers) const;
-  void FillDepth(WorkerPool& pool, const FrameBuffers& buffers) const;
+  void ClearTile(int tile, const FrameBuffers& buffers, uint8_t which) const;
   uint64_t SumTileWork();
-  size_t OrderTiles(size_t* clearOnly);
+  size_t OrderTiles(size_t* clearOnly, uint64_t* clearWork);
   void Reset();
 
   TileGrid grid_;
@@ -127,10 +141,10 @@ class FrameQueue {
   std::vector<TriangleChunk> chunks_;
   size_t chunkCount_ = 0;
   size_t pendingInput_ = 0;
-  bool clearDepth_ = false;
-  uint32_t depthValue_ = 0;         // in the depth buffer's own format
-  std::vector<uint32_t> tileWork_;  // per tile, summed over the chunks at a flush
-  std::vector<int> jobOrder_;       // the tiles to draw, well covered ones first
-  std::vector<int> emptyTiles_;     // tiles with nothing to draw, when the depth is to be cleared
-  RunBudget tileBudget_;            // how many threads the tiles have paid for lately
+  TileClears color_, depth_;
+  std::vector<uint32_t> tileWork_;   // per tile, summed over the chunks at a flush
+  std::vector<uint8_t> tileClears_;  // per tile: the buffers it clears at this flush (kClear*)
+  std::vector<int> jobOrder_;        // the tiles to draw, well covered ones first
+  std::vector<int> emptyTiles_;      // tiles with nothing to draw that have a clear to do
+  RunBudget tileBudget_;             // how many threads the tiles have paid for lately
 };

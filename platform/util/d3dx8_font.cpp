@@ -30,7 +30,7 @@ HRESULT D3DX8::DrawText(D3DXFont* font, D3DCOLOR color, const char* text, RECT* 
     lastError_ = "DrawText called outside BeginScene/EndScene";
     return D3DERR_INVALIDCALL;
   }
-  DrawGlyphText(*font, font->device->BackBuffer(), color, text, *rect);
+  DrawGlyphText(*font, font->device->BackBuffer(*rect), color, text, *rect);
   lastError_.clear();
   return D3D_OK;
 }

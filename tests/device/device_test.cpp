@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/device/raster.h"
@@ -133,6 +135,72 @@ TEST(Clear, DepthClearedByTheTilesBeforeTheirDraws) {
     EXPECT_EQ(depth[47 * pitch + 79], 16384) << threads;
   }
 }
+
+// A tile that still holds the value of the last clear is not cleared
+// again: whatever wrote into the buffers since (draws, a caller's pixels,
+// rectangle clears) must still be cleared by the next clear, in both colour
+// formats, and a later draw must test against the cleared depth.
+struct WriteCase {
+  const char* name;
+  void (*write)(DeviceFixture& f);
+};
+
+class ClearAfterWrite : public ::testing::TestWithParam<std::tuple<WriteCase, DWORD>> {};
+
+TEST_P(ClearAfterWrite, ClearsWhatWasWritten) {
+  const auto& [write, format] = GetParam();
+  DeviceFixture f(80, 48, true, format);
+  for (int frame = 0; frame < 2; ++frame) {  // the second clear finds every untouched tile clean
+    ASSERT_EQ(f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    f.Present();
+  }
+  write.write(f);
+  ASSERT_EQ(f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(f.Frame565(), std::vector<uint16_t>(80 * 48, 0)) << write.name;
+  // Far behind what the write put in the depth buffer, in front of the clear.
+  ASSERT_EQ(f.Draw({f.At(0, 0, 0.9f, kGreen), f.At(80, 0, 0.9f, kGreen), f.At(0, 48, 0.9f, kGreen)}), D3D_OK);
+  EXPECT_EQ(f.Frame565()[size_t(40 * 80 + 2)], kGreen565) << write.name;
+}
+
+void WriteEverywhere(const BackBufferView& b) {
+  for (int i = 0; i < b.pitch * b.height; ++i) b.pixels ? void(b.pixels[i] = 0xFFFF) : void(b.pixels32[i] = ~0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ClearAfterWrite,
+    ::testing::Combine(
+        ::testing::Values(
+            WriteCase{"Draw",
+                      [](DeviceFixture& f) {
+                        f.Draw({f.At(0, 0, 0.1f, kRed), f.At(80, 0, 0.1f, kRed), f.At(0, 48, 0.1f, kRed)});
+                      }},
+            WriteCase{"DrawThenEmptyFrame",  // the empty frame's clear, not the next, restores the tiles
+                      [](DeviceFixture& f) {
+                        f.Draw({f.At(0, 0, 0.1f, kRed), f.At(80, 0, 0.1f, kRed), f.At(0, 48, 0.1f, kRed)});
+                        f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+                        f.Present();
+                      }},
+            WriteCase{"BackBuffer", [](DeviceFixture& f) { WriteEverywhere(f.device->BackBuffer()); }},
+            WriteCase{"BackBufferRectangle",
+                      [](DeviceFixture& f) {
+                        const BackBufferView b = f.device->BackBuffer(RECT{40, 30, 41, 31});
+                        b.pixels ? void(b.pixels[30 * b.pitch + 40] = 0xFFFF)
+                                 : void(b.pixels32[30 * b.pitch + 40] = ~0u);
+                      }},
+            WriteCase{"RectangleClear",
+                      [](DeviceFixture& f) {
+                        const D3DRECT r{70, 40, 80, 48};
+                        f.device->Clear(1, &r, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kWhite, 0.0f, 0);
+                      }},
+            WriteCase{"OtherValues",
+                      [](DeviceFixture& f) {
+                        f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kWhite, 0.0f, 0);
+                        EXPECT_EQ(f.Frame565(), std::vector<uint16_t>(80 * 48, kWhite565));
+                      }}),
+        ::testing::Values(DWORD(D3DFMT_R5G6B5), DWORD(D3DFMT_X8R8G8B8))),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == D3DFMT_R5G6B5 ? "_565" : "_32");
+    });
 
 TEST(Clear, RefusesWhatItCannotDo) {
   DeviceFixture f(8, 8), noDepth(8, 8, false);
