@@ -262,6 +262,7 @@ HRESULT Direct3DDevice8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D
     const bool deferTarget = target && small, deferDepth = depth && !d.depthHandedOut && small;
     ClearWhole(d, target && !deferTarget, depth && !deferDepth, v);
     d.queue.Written(target && !deferTarget, depth && !deferDepth);
+    if (deferTarget && d.queue.SharedLastFrame()) d.pool.WakeAhead();
     if (deferTarget) d.queue.SetColorClear(v.color);
     if (deferDepth) d.queue.SetDepthClear(v.depth);
     return D3D_OK;
@@ -283,13 +284,30 @@ HRESULT Direct3DDevice8::Present(const RECT*, const RECT*, HWND overrideWindow, 
   DeviceImpl& d = *impl_;
   PresentTarget* window = overrideWindow ? overrideWindow : d.params.hDeviceWindow;
   d.Flush();
-  d.pool.Rest();  // the next frame is a while away: the workers sleep now
-  if (!window || d.width <= 0) return D3D_OK;
+  if (!window || d.width <= 0) return d.pool.Rest(), D3D_OK;
   if (!d.color32.empty()) {
+    d.pool.Rest();  // the next frame is a while away: the workers sleep now
     window->PresentFrame32(d.color32.data(), d.width, d.height, d.pitch);
     return D3D_OK;
   }
   const size_t pixels = size_t(d.width) * size_t(d.height);
+  // A small frame the caller and a worker drew by rows is widened by rows
+  // the same way, while the worker still watches for the next run: each
+  // thread's rows are in its own cache.
+  const int split = d.queue.WorkerRowsFrom();
+  if (pixels < kParallelPresent && split < d.height && window->BeginFrame(d.width, d.height)) {
+    d.pool.RunFromBothEnds(
+        2,
+        [&](int band) {
+          const int first = band == 0 ? 0 : split, last = band == 0 ? split : d.height;
+          window->PresentRows(d.color.data() + size_t(first) * size_t(d.pitch), d.width, first, last - first, d.pitch);
+        },
+        &d.presentBudget);
+    window->EndFrame();
+    d.pool.Rest();
+    return D3D_OK;
+  }
+  d.pool.Rest();
   if (pixels < kParallelPresent || d.pool.Threads() == 1 || !window->BeginFrame(d.width, d.height)) {
     window->PresentFrame(d.color.data(), d.width, d.height, d.pitch);
     return D3D_OK;

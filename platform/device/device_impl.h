@@ -77,7 +77,7 @@ struct DeviceImpl {
   // Draws wait in the queue until someone needs the pixels (Flush).
   WorkerPool pool;
   // Per kind of run, how many threads have paid for themselves lately.
-  RunBudget indexBudget, vertexBudget, setupBudget, jobBudget;
+  RunBudget indexBudget, vertexBudget, setupBudget, jobBudget, presentBudget;
   FrameQueue queue;
   // Once DepthBuffer() has handed the depth out, its clears are done at
   // once; until then they are left to the tiles.

@@ -23,6 +23,14 @@ constexpr uint64_t kWorkPerThread = 65536;
 // pixels alone, the 69,000 sub-pixel triangles of a 200,000-vertex model
 // woke 4 threads for 4.4 ms of drawing.
 constexpr uint64_t kWorkPerEntry = 64;
+// A frame with less work than one more thread pays for, but at least this
+// much (a cube filling a third of 640 x 480: 64,000-85,000), is drawn by
+// the calling thread and one worker, each from its own end of the tile rows;
+// the present then splits at the same row. Each thread's rows stay in its
+// own cache from frame to frame (clear, draw, widen), where tiles taken in
+// any order moved most lines between the caches twice a frame and made
+// the sharing slower than one thread.
+constexpr uint64_t kWorkShared = kWorkPerThread / 2;
 
 uint64_t PixelCost(ShadeMode mode) { return mode == ShadeMode::kDiffuse ? 1 : mode == ShadeMode::kPoint ? 2 : 4; }
 
@@ -288,6 +296,16 @@ void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
   }
 }
 
+// Every tile of one row of tiles: drawn, or cleared only.
+void FrameQueue::DrawTileRow(int row, const FrameBuffers& buffers) const {
+  for (int t = row * grid_.columns; t < (row + 1) * grid_.columns; ++t) {
+    if (tileWork_[size_t(t)] > 0)
+      DrawTile(t, buffers);
+    else if (tileClears_[size_t(t)])
+      ClearTile(t, buffers, tileClears_[size_t(t)]);
+  }
+}
+
 // The work of each tile summed over the chunks; returns the whole frame's.
 uint64_t FrameQueue::SumTileWork() {
   uint64_t work = 0;
@@ -346,6 +364,15 @@ void FrameQueue::Flush(WorkerPool& pool, const FrameBuffers& buffers) {
     for (size_t k = first; k < last; ++k) ClearTile(emptyTiles_[k], buffers, tileClears_[size_t(emptyTiles_[k])]);
   };
   const uint64_t width = chunkCount_ == 0 ? 1 : std::max<uint64_t>(1, work / kWorkPerThread);
+  workerRowsFrom_ = grid_.height;
+  if (width == 1 && chunkCount_ > 0 && work >= kWorkShared && pool.Threads() > 1) {
+    const int from = pool.RunFromBothEnds(
+        grid_.rows, [&](int row) { DrawTileRow(row, buffers); }, &rowBudget_);
+    workerRowsFrom_ = std::min(from * kTileSize, grid_.height);
+    sharedLastFrame_ = workerRowsFrom_ < grid_.height;
+    return Reset();
+  }
+  sharedLastFrame_ = false;
   pool.Run(
       int(jobs + groups), [&](int j) { job(size_t(j)); }, int(std::min<uint64_t>(width, kMaxWidth)), &tileBudget_);
   Reset();

@@ -118,6 +118,14 @@ class FrameQueue {
 
   // Draws everything pending into `buffers` and empties the queue.
   void Flush(WorkerPool& pool, const FrameBuffers& buffers);
+  // The first pixel row a worker drew at the last flush, when the frame was
+  // shared by rows between the caller and one worker (small frames); the
+  // height when the caller drew every row. The present splits at the same
+  // row, so that each thread widens the rows in its own cache.
+  int WorkerRowsFrom() const { return workerRowsFrom_; }
+  // Whether the last frame that drew was shared by rows with a worker: the
+  // next is likely to be (Clear wakes the worker ahead).
+  bool SharedLastFrame() const { return sharedLastFrame_; }
 
  private:
   // A whole-buffer clear left to the tiles, and which tiles hold its value.
@@ -130,6 +138,7 @@ class FrameQueue {
   enum : uint8_t { kClearColor = 1, kClearDepth = 2 };
 
   void DrawTile(int tile, const FrameBuffers& buffers) const;
+  void DrawTileRow(int row, const FrameBuffers& buffers) const;
   void ClearTile(int tile, const FrameBuffers& buffers, uint8_t which) const;
   uint64_t SumTileWork();
   size_t OrderTiles(size_t* clearOnly, uint64_t* clearWork);
@@ -147,4 +156,7 @@ class FrameQueue {
   std::vector<int> jobOrder_;        // the tiles to draw, well covered ones first
   std::vector<int> emptyTiles_;      // tiles with nothing to draw that have a clear to do
   RunBudget tileBudget_;             // how many threads the tiles have paid for lately
+  RunBudget rowBudget_;              // whether the worker has paid for the small frames lately
+  int workerRowsFrom_ = 0;
+  bool sharedLastFrame_ = false;
 };

@@ -87,6 +87,15 @@ bool WorkerPool::Enter() { return !busy_.exchange(true, std::memory_order_acquir
 
 void WorkerPool::Leave() { busy_.store(false, std::memory_order_release); }
 
+void WorkerPool::WakeAhead() {
+  if (workers_.empty() || !Enter()) return;
+  resting_.store(false, std::memory_order_relaxed);
+  // The number of the next run: the worker finds the current run is not
+  // it and watches for the next.
+  WakeChildren(-1, 1, (runs_ + 1) & kRunMask);
+  Leave();
+}
+
 int WorkerPool::RunErased(int jobs, int helpers, JobCall call, void* context) {
   if (jobs <= kMaxJobs) return RunSlice(jobs, helpers, call, context);
   int callerJobs = 0;

@@ -3,6 +3,7 @@
 //   WorkerPool pool(8);                        // the caller counts as one of the 8
 //   pool.Run(jobCount, [&](int job) { ... });  // returns when every job is done
 //   pool.Run(jobCount, fn, 3);                 // the caller and at most 2 workers
+//   int from = pool.RunFromBothEnds(n, fn);    // the caller from job 0 up, one worker from n - 1 down
 //
 // The threads are started once and sleep (on a futex) between runs. A run
 // wakes only as many as its width allows, hands out job indices from a
@@ -88,11 +89,38 @@ class WorkerPool {
     for (int i = 0; i < jobs; ++i) fn(i);
   }
 
+  // Jobs 0 .. jobs - 1 on the caller and at most one worker: the caller
+  // takes them from the front, the worker from the back, so that each keeps
+  // to its end of the work from run to run (jobs whose data then stays in
+  // the cache of the thread that wrote it last time). Returns the first job
+  // the worker ran, `jobs` when it ran none (it came too late, or none was
+  // woken).
+  template <class Fn>
+  int RunFromBothEnds(int jobs, Fn&& fn, RunBudget* budget = nullptr) {
+    std::atomic<int> front{0}, back{0};
+    const int caller = ThreadIndex();
+    Run(
+        jobs,
+        [&](int) {
+          if (ThreadIndex() == caller)
+            fn(front.fetch_add(1, std::memory_order_relaxed));
+          else
+            fn(jobs - 1 - back.fetch_add(1, std::memory_order_relaxed));
+        },
+        2, budget);
+    return jobs - back.load(std::memory_order_relaxed);
+  }
+
   // Runs come in bursts (a frame's draws, then its tiles): after a run the
   // workers it woke watch for the next one for a short while before they
   // sleep. Rest() ends that at once, for when no run is near (a frame has
   // been presented); the next run lifts it.
   void Rest() { resting_.store(true, std::memory_order_relaxed); }
+  // Wakes the first worker ahead of a run expected soon (one that will want
+  // it), so that its wake-up, tens of microseconds on a virtual machine,
+  // passes while the caller prepares the run; it then watches for the run as
+  // after a run of its own. Nothing happens while a run is under way.
+  void WakeAhead();
 
   // The calling thread's place among this pool's threads: 1 + i for worker
   // i, 0 for any other (the caller), so that jobs can keep scratch per

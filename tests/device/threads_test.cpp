@@ -163,15 +163,15 @@ Ref<Direct3DTexture8> Checker() {
   return t;
 }
 
-enum class Scene { kAll, kFewSmallTriangles };
+enum class Scene { kAll, kFewSmallTriangles, kCube };
 
 struct Rendered {
   std::vector<uint16_t> bytes;  // the presented colour, then the depth buffer
   uint64_t wakes = 0;           // worker wake-ups the frame cost
 };
 
-// One frame (on a size that is no whole number of tiles): every scene, or
-// a few small triangles.
+// One frame (on a size that is no whole number of tiles): every scene, a
+// few small triangles, or the cube alone.
 Rendered Render(UINT threads, Scene scene = Scene::kAll) {
   constexpr int kW = 333, kH = 257;
   DeviceFixture f(kW, kH);
@@ -184,9 +184,13 @@ Rendered Render(UINT threads, Scene scene = Scene::kAll) {
   f.device->BeginScene();
   if (scene == Scene::kAll) {
     EXPECT_EQ(DrawLitSheet(f, texture.get()), D3D_OK);
+  }
+  if (scene != Scene::kFewSmallTriangles) {
     EXPECT_EQ(DrawCube(f, aspect), D3D_OK);
   }
-  EXPECT_EQ(DrawConfetti(f, scene == Scene::kAll ? 6000 : 40), D3D_OK);
+  if (scene != Scene::kCube) {
+    EXPECT_EQ(DrawConfetti(f, scene == Scene::kAll ? 6000 : 40), D3D_OK);
+  }
   f.device->EndScene();
   f.Present();
   Rendered r{f.target.frame, f.device->GetWorkerWakes() - wakes};
@@ -430,6 +434,54 @@ TEST(Threads, LargeFramesArePresentedInParts) {
   f.Present();
   EXPECT_EQ(parts.frames, 1);
   EXPECT_EQ(parts.frame, f.target.frame);
+}
+
+// A small frame is drawn by the caller and one worker from the two ends of
+// the rows of tiles, and presented in parts split where they met: the same
+// bits as on one thread, frame after frame (the later frames wake the
+// worker ahead), whether or not the worker came in time to take rows.
+TEST(Threads, SmallFramesAreSharedByRows) {
+  const Rendered one = Render(1, Scene::kCube);
+  const std::vector<uint16_t> colour(one.bytes.begin(), one.bytes.begin() + 333 * 257);
+  for (UINT threads : {2u, 4u}) {
+    DeviceFixture f(333, 257);
+    f.device->SetThreadCount(threads);
+    for (int frame = 0; frame < 4; ++frame) {
+      f.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+      f.device->BeginScene();
+      ASSERT_EQ(DrawCube(f, 333.0f / 257.0f), D3D_OK);
+      f.device->EndScene();
+      PartsTarget parts;
+      f.device->Present(nullptr, nullptr, &parts, nullptr);
+      EXPECT_EQ(parts.frame, colour) << threads << " threads, frame " << frame;
+    }
+    EXPECT_GT(f.device->GetWorkerWakes(), 0u) << threads;
+  }
+  EXPECT_EQ(Render(4, Scene::kCube).bytes, one.bytes);
+}
+
+// Jobs split from both ends: the caller's are the first ones, the worker's
+// the rest, each run once, whenever the worker arrives.
+TEST(Threads, JobsFromBothEnds) {
+  WorkerPool pool(2);
+  for (int run = 0; run < 50; ++run) {
+    constexpr int kJobs = 40;
+    std::vector<std::thread::id> by(kJobs);
+    std::vector<std::atomic<int>> runs(kJobs);
+    const int from = pool.RunFromBothEnds(kJobs, [&](int job) {
+      runs[size_t(job)].fetch_add(1);
+      by[size_t(job)] = std::this_thread::get_id();
+      volatile int spin = 0;
+      for (int k = 0; k < 20000; ++k) spin = spin + k;
+    });
+    ASSERT_GE(from, 0);
+    ASSERT_LE(from, kJobs);
+    for (int j = 0; j < kJobs; ++j) {
+      ASSERT_EQ(runs[size_t(j)].load(), 1) << j;
+      ASSERT_EQ(by[size_t(j)] == std::this_thread::get_id(), j < from)
+          << "job " << j << ", first of the worker's " << from;
+    }
+  }
 }
 
 }  // namespace
