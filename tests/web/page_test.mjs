@@ -6,7 +6,8 @@
 //     runs the program's page with ?step=MS&frames=N(&threads=K) and the
 //     native program headless with the same options; passes when the page's
 //     title "frames=N crc=XXXXXXXX" equals the native run's line, so the last
-//     frames are the same to the bit. Dialogs are accepted (and must be the
+//     frames are the same to the bit, and the canvas read back holds that
+//     frame (its checksum the same). Dialogs are accepted (and must be the
 //     program's start-up box, if it has one).
 //     With --model FILE (meshview) the native run views FILE with its
 //     overlay, and the page its sample model of that name (?file=NAME), or
@@ -103,7 +104,10 @@ async function checkProgram(browser, address) {
   const workers = await page.evaluate("typeof PThread === 'object' ? PThread.runningWorkers.length : 0");
   if (workers !== threads - 1) return `FAIL: ${workers} worker threads ran, not ${threads - 1}`;
   if (title !== expected) return `FAIL: the page shows "${title}", the native run "${expected}" (${status})`;
-  return `PASS: ${program} ${query}: ${title}${dialogs.length ? `; dialog "${dialogs[0].split('\n')[0]}"` : ''}`;
+  const shown = await page.evaluate(kCanvasCrc);
+  if (shown !== title.replace(/^.* crc=/, ''))
+    return `FAIL: the canvas holds a picture of checksum ${shown}, not the last frame's (${title})`;
+  return `PASS: ${program} ${query}: ${title}, on the canvas too${dialogs.length ? `; dialog "${dialogs[0].split('\n')[0]}"` : ''}`;
 }
 
 // The files of `folder` into the page's file picker, as a user picks them:
@@ -119,6 +123,23 @@ async function chooseFiles(page, folder) {
   await waitFor(() => page.evaluate(`/^no \\.x file among/.test(${status})`), 'refusing files without a model');
   await choose(files);
 }
+
+// The canvas's pixels as the frame checksum counts them (CRC-32 of the
+// bytes R, G, B, row by row from the top), to compare with the module's.
+const kCanvasCrc = `(() => {
+  const c = document.getElementById('canvas');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; ++n) {
+    let k = n;
+    for (let i = 0; i < 8; ++i) k = k & 1 ? 0xEDB88320 ^ (k >>> 1) : k >>> 1;
+    table[n] = k;
+  }
+  let crc = 0xFFFFFFFF;
+  for (let i = 0; i < d.length; i += 4)
+    for (let j = i; j < i + 3; ++j) crc = table[(crc ^ d[j]) & 0xFF] ^ (crc >>> 8);
+  return ((crc ^ 0xFFFFFFFF) >>> 0).toString(16).toUpperCase().padStart(8, '0');
+})()`;
 
 // The canvas outside the overlay's corner (frames per second, "Paused", the
 // key list), as one checksum.
