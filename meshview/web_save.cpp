@@ -12,6 +12,16 @@
 #include "meshconvert/convert_file.h"
 #include "platform/util/printable.h"
 
+namespace {
+
+// The module's file system starts with the umask 0777, which the converter
+// reads to give its files no permissions at all (unreadable to the page); a
+// process's usual 022 instead, set as the module starts. Here, in the
+// program's own code: a host file the program does not use is not linked.
+const mode_t kStartMask = umask(022);
+
+}  // namespace
+
 // Writes `out` (a .glb); returns "" or the one-line reason it could not.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* meshview_save_gltf(const char* in, const char* out) {
   static std::string reason;
@@ -20,9 +30,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* meshview_save_gltf(const char* in, c
   std::filesystem::create_directories(std::filesystem::path(out).parent_path(), ec);
   std::vector<std::string> warnings;
   if (!ConvertXFile(in, out, 0, &warnings, &reason) && reason.empty()) reason = "the conversion failed";
-  // The browser's file system keeps the umask the converter reads as 0777:
-  // the file would come out unreadable to the page.
-  if (reason.empty()) chmod(out, 0644);
   for (const std::string& w : warnings) std::fprintf(stderr, "meshconvert: warning: %s\n", Printable(w).c_str());
   return reason.c_str();
 }
