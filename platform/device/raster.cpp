@@ -40,6 +40,31 @@ Plane MakePlane(const PlaneBasis& b, double p0, double p1, double p2) {
   return {float(p0), float(g[0]), float(g[1])};
 }
 
+// Whether a triangle covers a pixel centre, tested where its bounds span at
+// most 4 x 4 pixels (larger ones are taken to): most of a dense model's
+// triangles are that small, and about half of those fall between the
+// centres. Dropped here, they cost no planes, no binning and no walk. The
+// edges' values within such bounds are a few thousand at most: int32 lanes.
+bool CoversPixel(const TriangleSetup& t) {
+  const int w = t.maxX - t.minX, h = t.maxY - t.minY;
+  if (w >= 4 || h >= 4) return true;
+  I4 row[3];
+  int32_t stepY[3];
+  for (int k = 0; k < 3; ++k) {
+    const EdgeFunction& e = t.edges[k];
+    const int32_t origin = int32_t(e.a * t.minX + e.b * t.minY + e.c), a = int32_t(e.a);
+    row[k] = origin + I4{0, a, 2 * a, 3 * a};
+    stepY[k] = int32_t(e.b);
+  }
+  const I4 columns = kLaneIndex <= w;
+  I4 inside = {};
+  for (int y = 0; y <= h; ++y) {
+    inside |= ((row[0] | row[1] | row[2]) >= 0) & columns;
+    for (int k = 0; k < 3; ++k) row[k] += stepY[k];
+  }
+  return MaskBits(inside) != 0;
+}
+
 int CeilPixel(int32_t f) { return int((int64_t(f) + kSubpixelScale - 1) >> kSubpixelBits); }
 int FloorPixel(int32_t f) { return int(f >> kSubpixelBits); }
 
@@ -92,6 +117,7 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   if (t->minX > t->maxX || t->minY > t->maxY) return false;
 
   for (int k = 0; k < 3; ++k) t->edges[k] = MakeEdge(*v[k], *v[(k + 1) % 3]);
+  if (!CoversPixel(*t)) return false;
   SetupPlanes(*v[0], *v[1], *v[2], t, extra);
   return true;
 }

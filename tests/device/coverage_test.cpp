@@ -131,6 +131,57 @@ TEST(FillRule, DegenerateAndTinyTrianglesCoverNothing) {
   for (int n : count) ASSERT_EQ(n, 0);
 }
 
+// Pixel centres inside a triangle by the top-left rule, tested one by one:
+// the oracle for the setup's drop of triangles that cover none.
+int CentresInside(const Triangle& t) {
+  const int64_t area =
+      int64_t(t[1].fx - t[0].fx) * (t[2].fy - t[0].fy) - int64_t(t[2].fx - t[0].fx) * (t[1].fy - t[0].fy);
+  if (area == 0) return 0;
+  const ScreenVertex* v[3] = {&t[0], area > 0 ? &t[1] : &t[2], area > 0 ? &t[2] : &t[1]};
+  int inside = 0;
+  for (int j = -1; j <= kSize; ++j)
+    for (int i = -1; i <= kSize; ++i) {
+      bool in = true;
+      for (int k = 0; k < 3; ++k) {
+        const ScreenVertex &a = *v[k], &b = *v[(k + 1) % 3];
+        const int64_t dx = b.fx - a.fx, dy = b.fy - a.fy;
+        const int64_t e = dx * (int64_t(j) * kSubpixelScale - a.fy) - dy * (int64_t(i) * kSubpixelScale - a.fx);
+        in = in && (e > 0 || (e == 0 && (dy < 0 || (dy == 0 && dx > 0))));
+      }
+      inside += in;
+    }
+  return inside;
+}
+
+// Triangles within 4 x 4 pixel centres at every sub-pixel offset the seed
+// gives, many between the centres: set up exactly when they cover one, and
+// then walked over exactly the centres they cover.
+TEST(FillRule, TinyTrianglesAreSetUpExactlyWhenTheyCoverACentre) {
+  uint32_t seed = 777;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % uint32_t(range));
+  };
+  int kept = 0, dropped = 0;
+  for (int n = 0; n < 4000; ++n) {
+    ScreenVertex v[3];
+    const int x = 16 * kSubpixelScale + next(16 * kSubpixelScale), y = 16 * kSubpixelScale + next(16 * kSubpixelScale);
+    const int side = 1 + next(4 * kSubpixelScale);  // bounds of at most 4 x 4 centres
+    for (ScreenVertex& p : v) p = Pt(float(x + next(side)) / kSubpixelScale, float(y + next(side)) / kSubpixelScale);
+    const Triangle tri{v[0], v[1], v[2]};
+    const int expected = CentresInside(tri);
+    TriangleSetup s;
+    ASSERT_EQ(SetupTriangle(tri[0], tri[1], tri[2], D3DCULL_NONE, &s), expected > 0) << "triangle " << n;
+    const std::vector<int> count = Coverage({tri});
+    int walked = 0;
+    for (int c : count) walked += c;
+    ASSERT_EQ(walked, expected) << "triangle " << n;
+    ++(expected > 0 ? kept : dropped);
+  }
+  EXPECT_GT(kept, 1000);
+  EXPECT_GT(dropped, 500);
+}
+
 // Drawing tile by tile, with tiles not aligned to blocks, visits exactly the
 // pixels a whole-screen pass visits.
 TEST(Tiles, TilesTogetherCoverWhatTheWholeScreenDoes) {
