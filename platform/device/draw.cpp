@@ -157,10 +157,11 @@ template <class Index>
 HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stage);
 void TransformStamped(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, uint32_t serial);
 
-// Draws large enough to transform on the workers.
-bool WideDraw(const DeviceImpl& d, const DrawCall& c) {
-  return d.pool.Threads() > 1 && c.numVertices >= kParallelVertices && uint64_t(c.primCount) * 3 >= c.numVertices;
+// Draws large enough to transform in jobs, and to transform on the workers.
+bool LargeDraw(const DrawCall& c) {
+  return c.numVertices >= kParallelVertices && uint64_t(c.primCount) * 3 >= c.numVertices;
 }
+bool WideDraw(const DeviceImpl& d, const DrawCall& c) { return d.pool.Threads() > 1 && LargeDraw(c); }
 
 template <class Index>
 HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
@@ -319,13 +320,15 @@ constexpr size_t kLocalSpanPerTriangle = 3, kLocalSpanSlack = 256;
 // setup job transforms them into its own scratch and sets its triangles up
 // from there, so that no vertex goes from one thread's cache to another's
 // (which made the setup of a 200,000-vertex model 2.7 times dearer on 4
-// threads than on one). Sets *done unless the draw is left to Transform and
-// QueueTriangles: small draws, more than a quarter of the slices
+// threads than on one). On one thread too: a job's triangles are then set
+// up while the vertices just transformed for them are in the cache, where
+// a whole draw's were not. Sets *done unless the draw is left to Transform
+// and QueueTriangles: small draws, more than a quarter of the slices
 // scattered, no memory for the scratch.
 template <class Index>
 HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, const DrawBatch& batch, bool* done) {
   const size_t count = c.primCount;
-  if (!WideDraw(d, c) || count > kMaxPendingTriangles) return D3D_OK;
+  if (!LargeDraw(c) || count > kMaxPendingTriangles) return D3D_OK;
   const size_t perJob = TriangleJob(d, count), jobs = (count + perJob - 1) / perJob;
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
   try {
@@ -338,17 +341,21 @@ HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, co
       int(jobs),
       [&](int j) {
         const size_t begin = size_t(j) * perJob * 3, end = std::min(begin + perJob * 3, count * 3);
-        uint32_t lo = UINT32_MAX, hi = 0, slot;
+        // The slice's smallest and largest index, in a loop the compiler
+        // puts in lanes; every index is in range when both are.
+        uint32_t lo = UINT32_MAX, hi = 0;
         for (size_t i = begin; i < end; ++i) {
-          if (!InRange(c, IndexAt<Index>(indices, i), &slot)) {
-            bad.store(true, std::memory_order_relaxed);
-            return;
-          }
-          lo = std::min(lo, slot);
-          hi = std::max(hi, slot);
+          const uint32_t index = IndexAt<Index>(indices, i);
+          lo = std::min(lo, index);
+          hi = std::max(hi, index);
         }
-        d.jobVertices[size_t(j)].lo = lo;
-        d.jobVertices[size_t(j)].hi = hi;
+        uint32_t loSlot, hiSlot;
+        if (!InRange(c, lo, &loSlot) || !InRange(c, hi, &hiSlot)) {
+          bad.store(true, std::memory_order_relaxed);
+          return;
+        }
+        d.jobVertices[size_t(j)].lo = loSlot;
+        d.jobVertices[size_t(j)].hi = hiSlot;
       },
       Width(count * 3, kIndicesPerThread), &d.indexBudget);
   if (bad.load()) return *done = true, D3DERR_INVALIDCALL;
