@@ -7,6 +7,7 @@
 
 #include "platform/device/fill_values.h"
 #include "platform/device/worker_pool.h"
+#include "platform/simd/simd.h"
 
 namespace {
 
@@ -35,6 +36,29 @@ constexpr uint64_t kWorkShared = kWorkPerThread / 2;
 uint64_t PixelCost(ShadeMode mode) { return mode == ShadeMode::kDiffuse ? 1 : mode == ShadeMode::kPoint ? 2 : 4; }
 
 constexpr uint64_t kMaxWidth = 1 << 16;
+
+// The lines of the triangle a chunk keeps this many after the next, fetched
+// for writing: a chunk's array was last read by every thread that drew its
+// tiles, and each store into a line the other threads still held waited
+// for it (on two threads, keeping a triangle cost five times what it did
+// on one).
+constexpr size_t kPrefetchAhead = 8;
+#if defined(__x86_64__) || defined(__i386__)
+const bool kWritePrefetch = WritePrefetchAvailable();
+#endif
+
+void PrefetchForWrite(uintptr_t address) {
+  for (size_t line = 0; line < (sizeof(TriangleSetup) + 63) / 64; ++line) {
+    const char* p = reinterpret_cast<const char*>(address + line * 64);
+#if defined(__x86_64__) || defined(__i386__)
+    // The instruction itself: for the baseline processor __builtin_prefetch
+    // emits a read prefetch, which leaves the line shared.
+    if (kWritePrefetch) asm volatile("prefetchw %0" : : "m"(*p));
+#else
+    __builtin_prefetch(p, 1);
+#endif
+  }
+}
 
 // Pixel or tile bounds, inclusive on every side.
 struct Bounds {
@@ -85,6 +109,7 @@ bool TriangleChunk::Reset(uint32_t batchIndex, size_t inputTriangles) {
 void TriangleChunk::Add(const TriangleSetup& t, const TileGrid& grid) {
   Bounds s;
   if (failed || !ScreenBounds(t, grid, &s)) return;
+  PrefetchForWrite(uintptr_t(triangles.data() + triangles.size()) + kPrefetchAhead * sizeof t);
   try {
     triangles.push_back(t);
   } catch (const std::bad_alloc&) {

@@ -43,8 +43,11 @@ struct DrawBatch {
   Ref<Direct3DBaseTexture8> texture1;  // the second stage's
 };
 
-// Triangles set up by one job of one draw, and their index by tile.
-struct TriangleChunk {
+// Triangles set up by one job of one draw, and their index by tile. Each
+// chunk starts a cache line: setup jobs on two threads fill neighbouring
+// chunks at once, and the ends of their arrays, in one line, went back and
+// forth between the threads' caches on every triangle kept.
+struct alignas(64) TriangleChunk {
   uint32_t batch = 0;
   std::vector<TriangleSetup> triangles;
   std::vector<ExtraPlanes> extras;  // one per triangle for full-pipeline batches, else empty

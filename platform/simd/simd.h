@@ -15,3 +15,8 @@
 // True where the wide files are built in and the processor runs AVX2.
 // Defined in a baseline file: the check itself never runs AVX2 code.
 bool WideLanesAvailable();
+
+// True where the processor fetches a line ahead for writing (x86's
+// PREFETCHW), so that a thread's stores into memory another thread last
+// read do not wait for the line, one store at a time.
+bool WritePrefetchAvailable();
