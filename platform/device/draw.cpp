@@ -197,14 +197,16 @@ HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& s
   const uint8_t* vertices = c.vertices->bytes.data();
   const size_t count = size_t(c.primCount) * 3;
   const uint32_t serial = NextSerial(d);
+  VertexBatch batch(stage);
   for (size_t i = 0; i < count; ++i) {
     const uint32_t index = IndexAt<Index>(indices, i);
     uint32_t slot;
     if (!InRange(c, index, &slot)) return D3DERR_INVALIDCALL;
     if (d.stamp[slot] == serial) continue;
     d.stamp[slot] = serial;
-    ProcessVertex(stage, vertices + (uint64_t(c.baseVertex) + index) * c.stride, &d.post[slot]);
+    batch.Add(vertices + (uint64_t(c.baseVertex) + index) * c.stride, &d.post[slot]);
   }
+  batch.Finish();
   return D3D_OK;
 }
 
@@ -246,8 +248,10 @@ void TransformStamped(DeviceImpl& d, const DrawCall& c, const VertexStage& stage
       int((c.numVertices + kVertexJob - 1) / kVertexJob),
       [&](int job) {
         const uint32_t begin = uint32_t(job) * kVertexJob, end = std::min(begin + kVertexJob, c.numVertices);
+        VertexBatch batch(stage);
         for (uint32_t v = begin; v < end; ++v)
-          if (d.stamp[v] == serial) ProcessVertex(stage, first + uint64_t(v) * c.stride, &d.post[v]);
+          if (d.stamp[v] == serial) batch.Add(first + uint64_t(v) * c.stride, &d.post[v]);
+        batch.Finish();
       },
       Width(c.numVertices, kVerticesPerThread), &d.vertexBudget);
 }
@@ -410,12 +414,14 @@ HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, co
           t.serial = 1;
         }
         const uint8_t* vertices = c.vertices->bytes.data() + (uint64_t(c.baseVertex) + c.minIndex + v.lo) * c.stride;
+        VertexBatch batch(stage);
         for (size_t i = 3 * begin; i < 3 * end; ++i) {
           const uint32_t slot = IndexAt<Index>(indices, i) - c.minIndex - v.lo;
           if (t.stamp[slot] == t.serial) continue;
           t.stamp[slot] = t.serial;
-          ProcessVertex(stage, vertices + uint64_t(slot) * c.stride, &t.post[slot]);
+          batch.Add(vertices + uint64_t(slot) * c.stride, &t.post[slot]);
         }
+        batch.Finish();
         SetupTriangles<Index>(d, c, fill, begin, end, t.post.data(), c.minIndex + v.lo,
                               &d.queue.Chunk(first + size_t(j)));
       },

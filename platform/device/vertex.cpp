@@ -168,3 +168,146 @@ void ProcessVertex(const VertexStage& st, const uint8_t* src, PostVertex* out) {
   if (!(code & (kNeedsClip | kOutInvalid)) && !ProjectVertex(c, st.viewport, &out->screen)) code |= kOutInvalid;
   out->outcode = code;
 }
+
+// --- Four vertices at once ---------------------------------------------------
+//
+// The plain stage (no full pipeline, directional lighting or none) with a
+// vertex in each lane: every lane runs ProcessVertex's operations in its
+// order, so each vertex gets the same bits. Only the screen positions of
+// vertices that need clipping or cannot be projected may differ (written
+// with whatever the lanes held, or not at all), which nothing reads.
+
+namespace {
+
+struct Lanes4 {
+  F4 v[4];
+};
+
+// Lane k of the result is element `offset` (a float) of vertex k.
+F4 Gather(const uint8_t* const src[4], int offset) {
+  float f[4];
+  for (int k = 0; k < 4; ++k) std::memcpy(&f[k], src[k] + offset, sizeof f[k]);
+  return F4{f[0], f[1], f[2], f[3]};
+}
+
+F4 Splat(float v) { return F4{} + v; }
+
+// Rows of vertices from columns of values, and back: the same 4 x 4 transpose.
+Lanes4 Transpose(F4 a, F4 b, F4 c, F4 d) {
+  return {
+      {F4{a[0], b[0], c[0], d[0]}, F4{a[1], b[1], c[1], d[1]}, F4{a[2], b[2], c[2], d[2]}, F4{a[3], b[3], c[3], d[3]}}};
+}
+
+// The diffuse colour of four vertices as LightVertex gives it, channel by
+// channel. A light a vertex faces away from adds zero where LightVertex adds
+// nothing: the sums differ only in the sign of a zero, which the clamp
+// turns into the same +0.
+void LightLanes(const VertexStage& st, const uint8_t* const src[4], F4 colour[3]) {
+  F4 n[3] = {};
+  if (st.layout.normal >= 0) {
+    const F4 r0 = Gather(src, st.layout.normal), r1 = Gather(src, st.layout.normal + 4),
+             r2 = Gather(src, st.layout.normal + 8);
+    for (int j = 0; j < 3; ++j)
+      n[j] = (r0 * Splat(st.normal[0][j]) + r1 * Splat(st.normal[1][j])) + r2 * Splat(st.normal[2][j]);
+  }
+  F4 md[3];
+  if (st.layout.diffuse >= 0) {
+    for (int j = 0; j < 3; ++j) {
+      float f[4];
+      for (int k = 0; k < 4; ++k) {
+        D3DCOLOR c;
+        std::memcpy(&c, src[k] + st.layout.diffuse, sizeof c);
+        f[k] = Byte(c, 16 - 8 * j);
+      }
+      md[j] = F4{f[0], f[1], f[2], f[3]} / 255.0f;
+    }
+  } else {
+    for (int j = 0; j < 3; ++j) md[j] = Splat(st.materialDiffuse[j]);
+  }
+  F4 acc[3] = {Splat(st.base[0]), Splat(st.base[1]), Splat(st.base[2])};
+  for (int i = 0; i < st.lightCount; ++i) {
+    const VertexStage::Light& l = st.lights[i];
+    const F4 dot = (n[0] * l.toLight[0] + n[1] * l.toLight[1]) + n[2] * l.toLight[2];
+    const I4 faces = dot > 0.0f;
+    for (int j = 0; j < 3; ++j) acc[j] += KeepIf(faces, md[j] * l.diffuse[j] * dot);
+  }
+  for (int j = 0; j < 3; ++j) colour[j] = Clamp01(acc[j]) * 255.0f;
+}
+
+I4 Bit(I4 cond, uint32_t bit) { return cond & int32_t(bit); }
+
+// Outcode() in lanes.
+I4 OutcodeLanes(F4 x, F4 y, F4 z, F4 w, float guard) {
+  const F4 inf = Splat(INFINITY);
+  const I4 finite = (Abs(x) < inf) & (Abs(y) < inf) & (Abs(z) < inf) & (Abs(w) < inf);
+  const F4 g = guard * w;
+  const I4 code = Bit(x < -w, kOutLeft) | Bit(x > w, kOutRight) | Bit(y < -w, kOutBottom) | Bit(y > w, kOutTop) |
+                  Bit(z < 0.0f, kOutNear) | Bit(z > w, kOutFar) | Bit(x < -g, kGuardLeft) | Bit(x > g, kGuardRight) |
+                  Bit(y < -g, kGuardBottom) | Bit(y > g, kGuardTop);
+  return Select(finite, code, I4{} + int32_t(kOutInvalid));
+}
+
+// floor(v) as an integer, for |v| < 2^20 (larger and NaN lanes give
+// some value): truncation, one less where it rounded up.
+I4 FloorLanes(F4 v) {
+  v = MinOf(MaxOf(v, Splat(-1048576.0f)), Splat(1048576.0f));
+  const I4 t = ToInt(v);
+  return t + (ToFloat(t) > v);
+}
+
+}  // namespace
+
+bool LanesFit(const VertexStage& st) { return !st.full && !st.fullLighting; }
+
+void ProcessVertices(const VertexStage& st, const uint8_t* const src[4], PostVertex* const out[4]) {
+  const F4 px = Gather(src, 0), py = Gather(src, 4), pz = Gather(src, 8);
+  F4 clip[4];
+  for (int j = 0; j < 4; ++j)
+    clip[j] = ((px * Splat(st.wvp[0][j]) + py * Splat(st.wvp[1][j])) + pz * Splat(st.wvp[2][j])) + Splat(st.wvp[3][j]);
+  F4 colour[3] = {Splat(255.0f), Splat(255.0f), Splat(255.0f)};
+  if (st.lighting) {
+    LightLanes(st, src, colour);
+  } else if (st.layout.diffuse >= 0) {
+    for (int j = 0; j < 3; ++j) {
+      float f[4];
+      for (int k = 0; k < 4; ++k) {
+        D3DCOLOR c;
+        std::memcpy(&c, src[k] + st.layout.diffuse, sizeof c);
+        f[k] = Byte(c, 16 - 8 * j);
+      }
+      colour[j] = F4{f[0], f[1], f[2], f[3]};
+    }
+  }
+  F4 u = {}, v = {};
+  if (st.layout.tex >= 0) u = Gather(src, st.layout.tex), v = Gather(src, st.layout.tex + 4);
+
+  I4 code = OutcodeLanes(clip[0], clip[1], clip[2], clip[3], st.viewport.guard);
+  const I4 tried = (code & int32_t(kNeedsClip | kOutInvalid)) == 0;
+  const Lanes4 c = Transpose(clip[0], clip[1], clip[2], clip[3]);
+  const Lanes4 a = Transpose(colour[0], colour[1], colour[2], u);
+  for (int k = 0; k < 4; ++k) {
+    PostVertex& o = *out[k];
+    std::memcpy(&o.clip.x, &c.v[k], sizeof c.v[k]);
+    std::memcpy(&o.clip.attr[kAttrR], &a.v[k], sizeof a.v[k]);
+    o.clip.attr[kAttrV] = v[k];
+  }
+  if (MaskBits(tried) != 0) {
+    // ProjectVertex in lanes; its failures become kOutInvalid as there.
+    const F4 w = clip[3];
+    const F4 q = 1.0f / w;
+    const F4 sx = (clip[0] * q + 1.0f) * st.viewport.halfWidth;
+    const F4 sy = (1.0f - clip[1] * q) * st.viewport.halfHeight;
+    const F4 sz = clip[2] * q;
+    const I4 projected = (w > 1e-30f) & (Abs(sx) <= 32768.0f) & (Abs(sy) <= 32768.0f) & (Abs(sz) < Splat(INFINITY));
+    code |= KeepIf(tried & ~projected, I4{} + int32_t(kOutInvalid));
+    const I4 fx = FloorLanes(sx * float(kSubpixelScale) + 0.5f), fy = FloorLanes(sy * float(kSubpixelScale) + 0.5f);
+    const Lanes4 screen = Transpose((F4)fx, (F4)fy, sz, q);
+    for (int k = 0; k < 4; ++k) {
+      PostVertex& o = *out[k];
+      std::memcpy(&o.screen.fx, &screen.v[k], sizeof screen.v[k]);
+      std::memcpy(&o.screen.attr[kAttrR], &a.v[k], sizeof a.v[k]);
+      o.screen.attr[kAttrV] = v[k];
+    }
+  }
+  for (int k = 0; k < 4; ++k) out[k]->outcode = uint32_t(code[k]);
+}

@@ -4,7 +4,9 @@
 // ProcessVertex() then turns one vertex of the buffer into a PostVertex:
 // p * World * View * Projection, its colour (lit in camera space, or the
 // vertex colour when lighting is off), texture coordinates, outcode, and
-// its screen position when it needs no clipping.
+// its screen position when it needs no clipping. VertexBatch takes the
+// vertices of the plain paths four at a time (ProcessVertices), with the
+// same bits.
 #pragma once
 
 #include <cstdint>
@@ -73,3 +75,37 @@ void PrepareVertexStage(const DeviceState& state, const FvfLayout& layout, const
 
 // `src` holds at least layout.size bytes.
 void ProcessVertex(const VertexStage& stage, const uint8_t* src, PostVertex* out);
+
+// Whether ProcessVertices takes the stage: the plain pixel paths' vertices,
+// lit by directional lights or not at all.
+bool LanesFit(const VertexStage& stage);
+// Four vertices at once, the same bits as ProcessVertex for each; only where
+// LanesFit(stage).
+void ProcessVertices(const VertexStage& stage, const uint8_t* const src[4], PostVertex* const out[4]);
+
+// Vertices gathered four at a time for ProcessVertices where the stage fits
+// it; Finish() transforms the rest.
+class VertexBatch {
+ public:
+  explicit VertexBatch(const VertexStage& stage) : stage_(stage), lanes_(LanesFit(stage)) {}
+  void Add(const uint8_t* src, PostVertex* out) {
+    if (!lanes_) return ProcessVertex(stage_, src, out);
+    src_[count_] = src;
+    out_[count_] = out;
+    if (++count_ == 4) {
+      ProcessVertices(stage_, src_, out_);
+      count_ = 0;
+    }
+  }
+  void Finish() {
+    for (int i = 0; i < count_; ++i) ProcessVertex(stage_, src_[i], out_[i]);
+    count_ = 0;
+  }
+
+ private:
+  const VertexStage& stage_;
+  bool lanes_;
+  int count_ = 0;
+  const uint8_t* src_[4];
+  PostVertex* out_[4];
+};

@@ -1,14 +1,18 @@
 // The eight-lane (AVX2) span shaders give the bits of the four-lane ones,
 // for every plain mode and full pipeline states, with and without a depth test, on triangles with
-// ordinary, extreme and non-finite attributes, and on triangles of a few pixels.
+// ordinary, extreme and non-finite attributes, and on triangles of a few pixels;
+// the vertex stage's four vertices at once give the bits of one at a time.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <vector>
 
 #include "platform/device/raster.h"
+#include "platform/device/vertex.h"
 
 namespace {
 
@@ -209,5 +213,90 @@ INSTANTIATE_TEST_SUITE_P(States, FullEightLanes,
                                                     },
                                                     true}),
                          [](const ::testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+
+// --- The vertex stage ---------------------------------------------------------
+
+struct VertexCase {
+  const char* name;
+  DWORD fvf;
+  bool lighting;
+  bool zeroProjection = false;  // every vertex at w = 0, which cannot be projected
+};
+
+std::ostream& operator<<(std::ostream& o, const VertexCase& c) { return o << c.name; }
+
+class VertexLanes : public ::testing::TestWithParam<VertexCase> {};
+
+// Vertices in front of, beside, behind and across the camera, some far past
+// the guard band or not finite, through a perspective camera with two lights.
+TEST_P(VertexLanes, GiveTheBitsOfOneAtATime) {
+  const VertexCase& c = GetParam();
+  DeviceState s;
+  s.lighting = c.lighting;
+  s.ambient = 0x00404040;
+  s.material.Diffuse = {0.8f, 0.6f, 0.4f, 1};
+  s.material.Ambient = {0.2f, 0.3f, 0.4f, 1};
+  s.projection.m[0][0] = 1.3f, s.projection.m[1][1] = 1.7f, s.projection.m[2][2] = 1.01f;
+  s.projection.m[2][3] = 1, s.projection.m[3][2] = -0.1f, s.projection.m[3][3] = 0;
+  s.view.m[3][2] = 3;
+  if (c.zeroProjection) s.projection = D3DMATRIX{};
+  for (int i = 0; i < 2; ++i) {
+    s.lights[i].light.Type = D3DLIGHT_DIRECTIONAL;
+    s.lights[i].light.Diffuse = {0.9f, 0.7f - 0.3f * float(i), 0.5f, 1};
+    s.lights[i].light.Direction = {0.3f - float(i), -0.5f, 0.8f};
+    s.lights[i].defined = s.lights[i].enabled = true;
+  }
+  FvfLayout layout;
+  ASSERT_TRUE(FvfLayoutOf(c.fvf, &layout));
+  VertexStage stage;
+  PrepareVertexStage(s, layout, MakeViewport(640, 480), false, &stage);
+  ASSERT_TRUE(LanesFit(stage));
+  constexpr int kVertices = 4000;
+  std::vector<uint8_t> bytes(size_t(kVertices) * layout.size);
+  Rng r{99};
+  const float odd[] = {
+      std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f, -1e-30f, 0.0f, -0.0f};
+  for (int v = 0; v < kVertices; ++v) {
+    std::vector<float> f(layout.size / 4);
+    for (float& x : f) x = r.Next(-4, 4);
+    if (v % 7 == 0) f[size_t(r.Next(0, 2.99f))] = r.Next(-5000, 5000);  // past the guard band
+    if (v % 13 == 0) f[size_t(r.Next(0, 2.99f))] = odd[int(r.Next(0, 5.99f))];
+    if (v % 11 == 0) f[2] = -3 + r.Next(-1e-4f, 1e-4f);  // at the camera
+    std::memcpy(&bytes[size_t(v) * layout.size], f.data(), layout.size);
+    if (layout.diffuse >= 0) {
+      const uint32_t colour = uint32_t(r.Next(0, 16777215)) * 256u + uint32_t(v);
+      std::memcpy(&bytes[size_t(v) * layout.size + size_t(layout.diffuse)], &colour, 4);
+    }
+  }
+  for (int v = 0; v + 4 <= kVertices; v += 4) {
+    PostVertex one[4], four[4];
+    const uint8_t* src[4];
+    PostVertex* out[4];
+    for (int k = 0; k < 4; ++k) {
+      src[k] = &bytes[size_t(v + k) * layout.size];
+      out[k] = &four[k];
+      ProcessVertex(stage, src[k], &one[k]);
+    }
+    ProcessVertices(stage, src, out);
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_EQ(four[k].outcode, one[k].outcode) << "vertex " << v + k;
+      ASSERT_EQ(std::memcmp(&four[k].clip, &one[k].clip, offsetof(ClipVertex, attr) + kAttrBasic * 4), 0)
+          << "vertex " << v + k;
+      if (one[k].outcode & (kNeedsClip | kOutInvalid)) continue;
+      ASSERT_EQ(std::memcmp(&four[k].screen, &one[k].screen, offsetof(ScreenVertex, attr) + kAttrBasic * 4), 0)
+          << "vertex " << v + k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, VertexLanes,
+    ::testing::Values(VertexCase{"LitNormalTextured", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, true},
+                      VertexCase{"LitNormalColoured", D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE, true},
+                      VertexCase{"LitWithoutNormal", D3DFVF_XYZ | D3DFVF_TEX1, true},
+                      VertexCase{"UnlitColouredTextured", D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, false},
+                      VertexCase{"UnlitPlain", D3DFVF_XYZ, false},
+                      VertexCase{"ZeroProjection", D3DFVF_XYZ, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
