@@ -52,6 +52,12 @@ size_t TriangleJob(const DeviceImpl& d, size_t triangles) {
 }
 constexpr size_t kMaxPendingTriangles = size_t(1) << 18;
 
+// Draws large enough to transform in jobs, and to transform on the workers.
+bool LargeDraw(const DrawCall& c) {
+  return c.numVertices >= kParallelVertices && uint64_t(c.primCount) * 3 >= c.numVertices;
+}
+bool WideDraw(const DeviceImpl& d, const DrawCall& c) { return d.pool.Threads() > 1 && LargeDraw(c); }
+
 HRESULT ValidateDraw(const DeviceImpl& d, const DrawCall& c, FvfLayout* layout);
 HRESULT ReserveScratch(DeviceImpl& d, UINT vertexCount);
 void PrepareBatch(const DeviceImpl& d, bool plain, DrawBatch* batch);
@@ -124,7 +130,12 @@ template <class Index>
 HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, const DrawBatch& batch, bool* done);
 
 template <class Index>
+HRESULT DrawInJobs(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, const DrawBatch& batch);
+
+template <class Index>
 HRESULT Draw(DeviceImpl& d, const DrawCall& call, const VertexStage& stage, const DrawBatch& batch) {
+  if (d.pool.Threads() == 1 && LargeDraw(call) && call.primCount <= kMaxPendingTriangles)
+    return DrawInJobs<Index>(d, call, stage, batch);
   bool done = false;
   const HRESULT local = DrawLocal<Index>(d, call, stage, batch, &done);
   if (done) return local;
@@ -156,12 +167,6 @@ HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& s
 template <class Index>
 HRESULT TransformRange(DeviceImpl& d, const DrawCall& c, const VertexStage& stage);
 void TransformStamped(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, uint32_t serial);
-
-// Draws large enough to transform in jobs, and to transform on the workers.
-bool LargeDraw(const DrawCall& c) {
-  return c.numVertices >= kParallelVertices && uint64_t(c.primCount) * 3 >= c.numVertices;
-}
-bool WideDraw(const DeviceImpl& d, const DrawCall& c) { return d.pool.Threads() > 1 && LargeDraw(c); }
 
 template <class Index>
 HRESULT Transform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
@@ -324,15 +329,13 @@ constexpr size_t kLocalSpanPerTriangle = 3, kLocalSpanSlack = 256;
 // setup job transforms them into its own scratch and sets its triangles up
 // from there, so that no vertex goes from one thread's cache to another's
 // (which made the setup of a 200,000-vertex model 2.7 times dearer on 4
-// threads than on one). On one thread too: a job's triangles are then set
-// up while the vertices just transformed for them are in the cache, where
-// a whole draw's were not. Sets *done unless the draw is left to Transform
-// and QueueTriangles: small draws, more than a quarter of the slices
+// threads than on one). Sets *done unless the draw is left to Transform and
+// QueueTriangles: small draws, more than a quarter of the slices
 // scattered, no memory for the scratch.
 template <class Index>
 HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, const DrawBatch& batch, bool* done) {
   const size_t count = c.primCount;
-  if (!LargeDraw(c) || count > kMaxPendingTriangles) return D3D_OK;
+  if (!WideDraw(d, c) || count > kMaxPendingTriangles) return D3D_OK;
   const size_t perJob = TriangleJob(d, count), jobs = (count + perJob - 1) / perJob;
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
   try {
@@ -428,6 +431,45 @@ HRESULT DrawLocal(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, co
       INT_MAX, &d.setupBudget);
   for (size_t j = 0; j < jobs; ++j)
     if (d.queue.Chunk(first + j).failed) return E_OUTOFMEMORY;
+  return D3D_OK;
+}
+
+// One thread, a large draw: job by job, the vertices the job's triangles
+// name are transformed (their indices checked on the way), then its
+// triangles set up while those vertices are still in the cache; a whole
+// draw's vertices, transformed first, were not. An index out of range
+// drops the chunks already filled: the draw draws nothing.
+template <class Index>
+HRESULT DrawInJobs(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, const DrawBatch& batch) {
+  const size_t count = c.primCount;
+  if (d.queue.PendingInput() + count > kMaxPendingTriangles) d.Flush();
+  const size_t perJob = TriangleJob(d, count), jobs = (count + perJob - 1) / perJob;
+  uint32_t index;
+  size_t first;
+  if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, count, perJob, &first)) return E_OUTOFMEMORY;
+  const FillSetup fill = FillSetupOf(d, batch);
+  const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
+  const uint8_t* vertices = c.vertices->bytes.data();
+  const uint32_t serial = NextSerial(d);
+  for (size_t j = 0; j < jobs; ++j) {
+    const size_t begin = j * perJob, end = std::min(begin + perJob, count);
+    VertexBatch transform(stage);
+    for (size_t i = 3 * begin; i < 3 * end; ++i) {
+      const uint32_t vertex = IndexAt<Index>(indices, i);
+      uint32_t slot;
+      if (!InRange(c, vertex, &slot)) {
+        for (size_t k = 0; k < j; ++k) d.queue.Chunk(first + k).Drop();
+        return D3DERR_INVALIDCALL;
+      }
+      if (d.stamp[slot] == serial) continue;
+      d.stamp[slot] = serial;
+      transform.Add(vertices + (uint64_t(c.baseVertex) + vertex) * c.stride, &d.post[slot]);
+    }
+    transform.Finish();
+    TriangleChunk& chunk = d.queue.Chunk(first + j);
+    SetupTriangles<Index>(d, c, fill, begin, end, d.post.data(), c.minIndex, &chunk);
+    if (chunk.failed) return E_OUTOFMEMORY;
+  }
   return D3D_OK;
 }
 

@@ -131,10 +131,11 @@ void TriangleChunk::Add(const TriangleSetup& t, const ExtraPlanes& extra, const 
   }
 }
 
-// Out of memory: the chunk draws nothing (the flush skips it) and the draw
-// reports the failure.
+// Out of memory, or an index of its draw out of range: the chunk draws
+// nothing (the flush skips it) and the draw reports the failure.
 void TriangleChunk::Drop() {
   failed = true;
+  area = 0;
   triangles.clear();
   extras.clear();
   tileStart.clear();

@@ -76,10 +76,11 @@ struct alignas(64) TriangleChunk {
   }
   // Builds the tile index once every triangle is in.
   void Bin(const TileGrid& grid);
+  // Keeps nothing: the flush skips the chunk, and `failed` is set.
+  void Drop();
 
  private:
   size_t CountTiles(const TileGrid& grid);
-  void Drop();
 };
 
 // One colour buffer and at most one depth buffer are set, by format.

@@ -242,32 +242,36 @@ TEST(Threads, VertexLayoutDoesNotChangeTheFrame) {
     for (UINT threads : {1u, 4u}) EXPECT_EQ(render(threads, layout), one) << int(layout) << ", " << threads;
 }
 
+// On one thread too, where each job's vertices are checked as they are
+// transformed: an index in the last job drops what the first ones set up.
 TEST(Threads, LargeDrawWithAnIndexOutOfRangeIsRefused) {
-  DeviceFixture f(64, 64);
-  f.device->SetThreadCount(4);
-  f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  std::vector<ColorVertex> v;
-  std::vector<uint32_t> idx;
-  for (int t = 0; t < 2000; ++t) {
-    for (int k = 0; k < 3; ++k) {
-      idx.push_back(uint32_t(v.size()));
-      v.push_back(f.At(float(t % 60) + float(k % 2) * 3.0f, float(t / 60) + float(k / 2) * 3.0f, 0.5f, 0xFFFFFFFF));
+  for (UINT threads : {4u, 1u}) {
+    DeviceFixture f(64, 64);
+    f.device->SetThreadCount(threads);
+    f.device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    std::vector<ColorVertex> v;
+    std::vector<uint32_t> idx;
+    for (int t = 0; t < 2000; ++t) {
+      for (int k = 0; k < 3; ++k) {
+        idx.push_back(uint32_t(v.size()));
+        v.push_back(f.At(float(t % 60) + float(k % 2) * 3.0f, float(t / 60) + float(k / 2) * 3.0f, 0.5f, 0xFFFFFFFF));
+      }
     }
-  }
-  for (size_t bad : {size_t(5), idx.size() - 1}) {
-    std::vector<uint32_t> broken = idx;
-    broken[bad] = uint32_t(v.size());
+    for (size_t bad : {size_t(5), idx.size() - 1}) {
+      std::vector<uint32_t> broken = idx;
+      broken[bad] = uint32_t(v.size());
+      f.device->BeginScene();
+      EXPECT_EQ(DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, broken),
+                D3DERR_INVALIDCALL)
+          << bad << ", " << threads << " threads";
+      f.device->EndScene();
+      EXPECT_EQ(f.CountPixels(kWhite565), 0) << bad << ", " << threads << " threads";
+    }
     f.device->BeginScene();
-    EXPECT_EQ(DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, broken),
-              D3DERR_INVALIDCALL)
-        << bad;
+    EXPECT_EQ(DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, idx), D3D_OK);
     f.device->EndScene();
-    EXPECT_EQ(f.CountPixels(kWhite565), 0) << bad;
+    EXPECT_GT(f.CountPixels(kWhite565), 60 * 30) << threads << " threads";
   }
-  f.device->BeginScene();
-  EXPECT_EQ(DrawList(f.device.get(), v.data(), UINT(v.size()), sizeof(ColorVertex), kColorFvf, idx), D3D_OK);
-  f.device->EndScene();
-  EXPECT_GT(f.CountPixels(kWhite565), 60 * 30);
 }
 
 // More triangles in one draw than the queue holds: it is drawn in pieces,
