@@ -1,7 +1,7 @@
-// Span shading (internal): the raster stage after block traversal, written
+// Span shading (internal): the raster stage after the walk (raster.h), written
 // once over the lane type and built for four lanes (raster.cpp) and eight
-// (raster_wide.cpp, AVX2). A span is one row of up to 8 pixels of an 8x8
-// block (WalkTriangle): its depth is tested, its covered pixels shaded and
+// (raster_wide.cpp, AVX2). A span is a row of 8 pixels from a covered one
+// (WalkTriangle): its depth is tested, its covered pixels shaded and
 // stored, as one F8 or two F4; eight lanes also take 4 x 2 quads
 // (WalkTriangleQuads, ShadeQuad). Each lane does the same operations in the
 // same order either way, so both give the same bits. Lanes outside `pass`
@@ -204,8 +204,9 @@ struct SpanBuffers {
   }
 };
 
-// Buffer rows are padded to a multiple of 8 pixels, so the depth row of a
-// block can be read whole; writes keep to the lanes that pass.
+// Buffer rows are padded to a multiple of 8 pixels and spans keep to the
+// 8-pixel blocks of the tile, so a span's 8 depths can be read whole;
+// writes keep to the lanes that pass.
 template <ShadeMode kMode, bool k32, class F>
 static void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const RasterState& s, int y, int x,
                       uint32_t mask) {
