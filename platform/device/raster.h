@@ -119,7 +119,7 @@ LaneCount CountedLanes();
 // of `rect` (a tile is one region): first the coverage masks of the
 // region's rows, with the edges' values in 32 bits, then the spans those
 // masks give, each starting at a covered pixel. A span is a row of eight
-// pixels; with quads, two rows whose next covered pixels lie within four
+// pixels; with quads, two rows whose covered pixels lie within four
 // columns are one 4 x 2 quad instead, in which small triangles fill more
 // of eight lanes. Triangles of at most 8 x 8 pixels skip the masks.
 
@@ -145,14 +145,23 @@ static inline void StepEdgeRow(EdgeHalves* r, int32_t step) {
   r->low += step;
   r->high += step;
 }
-// The pixels inside all three edges: those where no value is negative.
-static inline uint32_t InsideAll(const EdgeHalves r[3]) {
-  return MaskBits((r[0].low | r[1].low | r[2].low) >= 0) | MaskBits((r[0].high | r[1].high | r[2].high) >= 0) << 4;
+// Bit k set when lane k is negative: SSE2's mask instruction reads the sign
+// bits; without it, the lanes are compared first.
+static inline uint32_t SignBits(I4 v) {
+#if defined(__SSE2__)
+  return MaskBits(v);
+#else
+  return MaskBits(v < 0);
+#endif
+}
+// The pixels outside some edge: those where a value has its sign bit.
+static inline uint32_t OutsideAny(const EdgeHalves r[3]) {
+  return SignBits(r[0].low | r[1].low | r[2].low) | SignBits(r[0].high | r[1].high | r[2].high) << 4;
 }
 #if defined(MC_HAS_WIDE_LANES)
 static inline void SetEdgeRow(I8* r, int32_t row, int32_t step) { *r = row + LaneTraits<F8>::kIndex * step; }
 static inline void StepEdgeRow(I8* r, int32_t step) { *r += step; }
-static inline uint32_t InsideAll(const I8 r[3]) { return ~MaskBits(r[0] | r[1] | r[2]) & 0xFFu; }
+static inline uint32_t OutsideAny(const I8 r[3]) { return MaskBits(r[0] | r[1] | r[2]); }  // the sign bits
 #endif
 
 // Columns x .. x + 8 * windows - 1 and rows y .. y + rows - 1 of a region,
@@ -211,12 +220,12 @@ static inline bool CoverRegion(const TriangleSetup& t, bool shortEdges, const Re
   uint32_t any = 0;
   for (int j = 0; j < r.rows; ++j) {
     EdgeRow window[3] = {row[0], row[1], row[2]};
-    uint32_t mask = InsideAll(window);
+    uint32_t outside = OutsideAny(window);
     for (int w = 1; w < r.windows; ++w) {
       for (int k = 0; k < 3; ++k) StepEdgeRow(&window[k], across[k]);
-      mask |= InsideAll(window) << (kBlockSize * w);
+      outside |= OutsideAny(window) << (kBlockSize * w);
     }
-    masks[j] = mask & columns;
+    masks[j] = ~outside & columns;
     any |= masks[j];
     for (int k = 0; k < 3; ++k) StepEdgeRow(&row[k], down[k]);
   }
@@ -234,43 +243,17 @@ static inline void SpansOfRow(int x, int y, int last, uint32_t m, RowFn& row) {
   }
 }
 
-// Rows y and y + 1 (masks m0, m1): a quad where both rows' next covered
-// pixels lie within four columns, else the row or rows whose next covered
-// pixel comes first, until none is left.
+// Rows y and y + 1 (masks m0, m1): one quad where both rows' pixels lie
+// within four columns, else each row's spans.
 template <class RowFn, class QuadFn>
 static inline void SpansOfPair(int x, int y, int last, uint32_t m0, uint32_t m1, RowFn& row, QuadFn& quad) {
   constexpr int kQuadWidth = kBlockSize / 2;
-  while (m0 | m1) {
-    const int first = __builtin_ctz(m0 | m1);
-    const int q = first < last + kQuadWidth ? first : last + kQuadWidth;
-    const uint32_t q0 = (m0 >> q) & 0xFFu, q1 = (m1 >> q) & 0xFFu;
-    if (q0 && q1 && (q0 | q1) < 16u) {
-      quad(y, x + q, q0 | q1 << kQuadWidth);
-      m0 &= ~(0xFu << q);
-      m1 &= ~(0xFu << q);
-      continue;
-    }
-    const int s = first < last ? first : last;
-    if ((m0 >> first) & 1u) {
-      row(y, x + s, (m0 >> s) & 0xFFu);
-      m0 &= ~(0xFFu << s);
-    }
-    if ((m1 >> first) & 1u) {
-      row(y + 1, x + s, (m1 >> s) & 0xFFu);
-      m1 &= ~(0xFFu << s);
-    }
-  }
-}
-
-// Rows y and y + 1 of a window of eight columns (masks m0, m1): one quad
-// where their covered pixels lie within four columns, else rows.
-template <class RowFn, class QuadFn>
-static inline void RowPair(int x, int y, uint32_t m0, uint32_t m1, RowFn& row, QuadFn& quad) {
   const uint32_t both = m0 | m1;
-  const int offset = both ? __builtin_ctz(both) < 4 ? __builtin_ctz(both) : 4 : 0;
-  if (m0 && m1 && (both >> offset) < 16u) return quad(y, x + offset, (m0 >> offset) | (m1 >> offset) << 4);
-  if (m0) row(y, x, m0);
-  if (m1) row(y + 1, x, m1);
+  if (!both) return;
+  const int first = __builtin_ctz(both), q = first < last + kQuadWidth ? first : last + kQuadWidth;
+  if (m0 && m1 && (both >> q) < 16u) return quad(y, x + q, (m0 >> q) | (m1 >> q) << kQuadWidth);
+  SpansOfRow(x, y, last, m0, row);
+  SpansOfRow(x, y + 1, last, m1, row);
 }
 
 // A triangle of at most 8 x 8 pixels, xa..xb by ya..yb of them in `rect`,
@@ -291,19 +274,17 @@ static void WalkSmallTriangle(const TriangleSetup& t, const PixelRect& rect, int
   }
   const uint32_t columns = ((2u << (xb - x)) - 1u) & ~((1u << (xa - x)) - 1u);
   const auto next = [&] {
-    const uint32_t mask = columns & InsideAll(edge);
+    const uint32_t mask = columns & ~OutsideAny(edge);
     for (int k = 0; k < 3; ++k) StepEdgeRow(&edge[k], down[k]);
     return mask;
   };
+  const int last = xEnd - kBlockSize - x;
   int y = ya;
   for (; y < yb; y += 2) {
     const uint32_t m0 = next();
-    RowPair(x, y, m0, next(), row, quad);
+    SpansOfPair(x, y, last, m0, next(), row, quad);
   }
-  if (y == yb) {
-    const uint32_t mask = next();
-    if (mask) row(y, x, mask);
-  }
+  if (y == yb) SpansOfRow(x, y, last, next(), row);
 }
 
 // Calls row(y, x, mask) for rows of eight pixels that hold the triangle's
@@ -325,9 +306,9 @@ static void WalkTriangleIn(const TriangleSetup& t, const PixelRect& rect, RowFn&
   }
   const bool shortEdges = t.maxX - t.minX < kRegionSize && t.maxY - t.minY < kRegionSize;
   const int left = rect.x0 & ~(kBlockSize - 1), right = (rect.x1 + kBlockSize - 1) & ~(kBlockSize - 1);
-  for (int ry = ya - (ya - rect.y0) % kRegionSize; ry <= yb; ry += kRegionSize) {
+  for (int ry = ya - ((ya - rect.y0) & (kRegionSize - 1)); ry <= yb; ry += kRegionSize) {
     const int y0 = ya > ry ? ya : ry, y1 = yb < ry + kRegionSize - 1 ? yb : ry + kRegionSize - 1;
-    for (int rx = xa - (xa - left) % kRegionSize; rx <= xb; rx += kRegionSize) {
+    for (int rx = xa - ((xa - left) & (kRegionSize - 1)); rx <= xb; rx += kRegionSize) {
       // Spans start from x, the region's first covered column or left of
       // it, and end by `end`.
       const int end = rx + kRegionSize < right ? rx + kRegionSize : right;
