@@ -316,6 +316,13 @@ void FrameQueue::DrawTile(int tile, const FrameBuffers& buffers) const {
     target.depth32 = batch.depthTest ? buffers.depth32 : nullptr;
     const bool full = !chunk.extras.empty();
     for (uint32_t e = begin; e < end; ++e) {
+      // A tile's setups lie anywhere in a large draw's: the next but one
+      // is fetched while this one is drawn (its last byte's line too).
+      if (e + 2 < end) {
+        const char* next = reinterpret_cast<const char*>(&chunk.triangles[chunk.order[e + 2]]);
+        for (size_t at = 0; at < sizeof(TriangleSetup); at += 64) __builtin_prefetch(next + at);
+        __builtin_prefetch(next + sizeof(TriangleSetup) - 1);
+      }
       const uint32_t i = chunk.order[e];
       RasteriseTriangle(target, batch.raster, drawn, chunk.triangles[i], full ? &chunk.extras[i] : nullptr);
     }

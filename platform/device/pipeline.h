@@ -13,7 +13,8 @@
 //   binning (frame_queue.h)           -> TriangleChunk: setups indexed by tile
 //   tile flush (frame_queue.cpp)      each tile, on the workers: its chunks'
 //                                     triangles in draw order
-//   raster walk (raster.h)            -> spans: rows of covered pixels of 8x8 blocks
+//   raster walk (raster.h)            -> spans: rows of 8 pixels (or 4 x 2 quads)
+//                                        from each row's covered pixels
 //   span shading (span_shade.h)       depth test, interpolation, texturing
 //                                     and the 5-6-5 store, four or eight lanes
 //   pixel (pixel.h)                   texture sampling, modulation, 5-6-5

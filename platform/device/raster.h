@@ -1,5 +1,5 @@
-// Rasterisation (internal): triangle setup, culling, the fill rule, block
-// traversal, the depth test and perspective-correct interpolation.
+// Rasterisation (internal): triangle setup, culling, the fill rule, the
+// walk over covered pixels, the depth test and perspective-correct interpolation.
 //
 //   RasterState rs = MakeRasterState(...);            // once per draw
 //   DrawTriangle(target, rs, rect, v0, v1, v2);      // per screen triangle
@@ -9,9 +9,9 @@
 // A pixel's coverage, depth and colour depend only on its position and the
 // triangle, never on the order pixels are visited or on `rect`, so the
 // screen can be split into tiles drawn independently. Tiles drawn at the
-// same time should be multiples of 8 pixels wide: a span reads its whole
-// 8-pixel block row and may write it back whole, the pixels outside `rect`
-// or not covered with the values it read.
+// same time should be multiples of 8 pixels wide: a span reads 8 pixels
+// within the 8-pixel blocks of `rect` and may write them back whole, the
+// pixels outside `rect` or not covered with the values it read.
 #pragma once
 
 #include <cstdint>
@@ -113,9 +113,18 @@ struct LaneCount {
 void CountLanes(bool on);  // on: from zero
 LaneCount CountedLanes();
 
-// --- Block traversal -------------------------------------------------------
+// --- Traversal ---------------------------------------------------------------
+//
+// A triangle is walked region by region, kRegionSize x kRegionSize pixels
+// of `rect` (a tile is one region): first the coverage masks of the
+// region's rows, with the edges' values in 32 bits, then the spans those
+// masks give, each starting at a covered pixel. A span is a row of eight
+// pixels; with quads, two rows whose covered pixels lie within four
+// columns are one 4 x 2 quad instead, in which small triangles fill more
+// of eight lanes. Triangles of at most 8 x 8 pixels skip the masks.
 
-constexpr int kBlockSize = 8;
+constexpr int kBlockSize = 8;    // pixels in a span; buffer rows are padded to a multiple of it
+constexpr int kRegionSize = 32;  // a multiple of kBlockSize; masks hold a region's row
 
 // An edge's values at eight pixels of a row: two four-lane halves, or one
 // eight-lane vector in the file built for AVX2 (the same masks either way).
@@ -136,104 +145,154 @@ static inline void StepEdgeRow(EdgeHalves* r, int32_t step) {
   r->low += step;
   r->high += step;
 }
-static inline uint32_t InsideAll(const EdgeHalves r[3]) {
-  return MaskBits((r[0].low | r[1].low | r[2].low) >= 0) | MaskBits((r[0].high | r[1].high | r[2].high) >= 0) << 4;
+// Bit k set when lane k is negative: SSE2's mask instruction reads the sign
+// bits; without it, the lanes are compared first.
+static inline uint32_t SignBits(I4 v) {
+#if defined(__SSE2__)
+  return MaskBits(v);
+#else
+  return MaskBits(v < 0);
+#endif
+}
+// The pixels outside some edge: those where a value has its sign bit.
+static inline uint32_t OutsideAny(const EdgeHalves r[3]) {
+  return SignBits(r[0].low | r[1].low | r[2].low) | SignBits(r[0].high | r[1].high | r[2].high) << 4;
 }
 #if defined(MC_HAS_WIDE_LANES)
 static inline void SetEdgeRow(I8* r, int32_t row, int32_t step) { *r = row + LaneTraits<F8>::kIndex * step; }
 static inline void StepEdgeRow(I8* r, int32_t step) { *r += step; }
-static inline uint32_t InsideAll(const I8 r[3]) { return MaskBits((r[0] | r[1] | r[2]) >= 0); }
+static inline uint32_t OutsideAny(const I8 r[3]) { return MaskBits(r[0] | r[1] | r[2]); }  // the sign bits
 #endif
 
-// The edges of a triangle as seen from one 8x8 block.
-template <class Row>
-struct BlockEdgesOf {
-  bool outside;  // wholly outside one edge: nothing to draw
-  bool crossed;  // some edge runs through the block: test pixels
-  // Values of the crossing edges at the first row's pixels 0..7, and their
-  // step to the next row; zero for edges the block is inside. They stay
-  // below 7 (|a| + |b|) < 2^29 in magnitude: no overflow.
-  Row row[3];
-  int32_t stepY[3];
+// Columns x .. x + 8 * windows - 1 and rows y .. y + rows - 1 of a region,
+// at most kRegionSize of each.
+struct RegionBounds {
+  int x, y, windows, rows;
 };
-using BlockEdges = BlockEdgesOf<EdgeRow>;
 
-static inline BlockEdges ClassifyBlock(const TriangleSetup& t, const int64_t lo[3], const int64_t hi[3], int bx, int by,
-                                       int firstRow) {
-  BlockEdges b{};
+// CoverRegion for edges too long for 32 bits, pixel by pixel.
+static bool CoverRegion64(const TriangleSetup& t, const RegionBounds& r, uint32_t columns, uint32_t* masks) {
+  uint32_t any = 0;
+  for (int j = 0; j < r.rows; ++j) {
+    uint32_t mask = 0;
+    for (int i = 0; i < kBlockSize * r.windows; ++i) {
+      bool inside = true;
+      for (const EdgeFunction& e : t.edges) inside = inside && e.a * (r.x + i) + e.b * (r.y + j) + e.c >= 0;
+      mask |= uint32_t(inside) << i;
+    }
+    masks[j] = mask & columns;
+    any |= masks[j];
+  }
+  return any != 0;
+}
+
+// The coverage masks of a region's rows: bit i of masks[j] is pixel
+// (x + i, y + j), kept to `columns`; false when they are all empty. The
+// edges of a triangle less than kRegionSize pixels across have values of
+// at most (|a| + |b|) * 3 * kRegionSize near it, well within 32 bits. Those
+// of larger ones are bounded over the region once, in 64 bits: the region
+// wholly inside an edge, it is left out; wholly outside one, nothing is
+// covered. An edge that crosses the region has values of at most
+// (|a| + |b|) * kRegionSize there, below 2^30 for any triangle within the
+// guard band (|a| + |b| <= 2^25); beyond that the region is covered in 64
+// bits.
+static inline bool CoverRegion(const TriangleSetup& t, bool shortEdges, const RegionBounds& r, uint32_t columns,
+                               uint32_t* masks) {
+  constexpr int64_t kLimit = int64_t(1) << 30;
+  EdgeRow row[3];
+  int32_t across[3], down[3];
+  const int64_t width = kBlockSize * r.windows - 1, height = r.rows - 1;
   for (int k = 0; k < 3; ++k) {
     const EdgeFunction& e = t.edges[k];
-    const int64_t origin = e.a * bx + e.b * by + e.c;
-    if (origin + hi[k] < 0) {
-      b.outside = true;
-      return b;
+    const int64_t origin = e.a * r.x + e.b * r.y + e.c;
+    bool inside = false;
+    if (!shortEdges) {
+      const int64_t lo = origin + (e.a < 0 ? e.a : 0) * width + (e.b < 0 ? e.b : 0) * height;
+      const int64_t hi = origin + (e.a > 0 ? e.a : 0) * width + (e.b > 0 ? e.b : 0) * height;
+      if (hi < 0) return false;
+      inside = lo >= 0;
+      if (!inside && (lo < -kLimit || hi >= kLimit)) return CoverRegion64(t, r, columns, masks);
     }
-    if (origin + lo[k] >= 0) continue;
-    b.crossed = true;
-    SetEdgeRow(&b.row[k], int32_t(origin + e.b * (firstRow - by)), int32_t(e.a));
-    b.stepY[k] = int32_t(e.b);
+    SetEdgeRow(&row[k], inside ? 0 : int32_t(origin), inside ? 0 : int32_t(e.a));
+    across[k] = inside ? 0 : int32_t(e.a * kBlockSize);
+    down[k] = inside ? 0 : int32_t(e.b);
   }
-  return b;
+  uint32_t any = 0;
+  for (int j = 0; j < r.rows; ++j) {
+    EdgeRow window[3] = {row[0], row[1], row[2]};
+    uint32_t outside = OutsideAny(window);
+    for (int w = 1; w < r.windows; ++w) {
+      for (int k = 0; k < 3; ++k) StepEdgeRow(&window[k], across[k]);
+      outside |= OutsideAny(window) << (kBlockSize * w);
+    }
+    masks[j] = ~outside & columns;
+    any |= masks[j];
+    for (int k = 0; k < 3; ++k) StepEdgeRow(&row[k], down[k]);
+  }
+  return any != 0;
 }
 
-// Pixels of the current row inside all three edges; then moves to the next row.
-static inline uint32_t RowCoverage(BlockEdges& b) {
-  const uint32_t mask = InsideAll(b.row);
-  for (int k = 0; k < 3; ++k) StepEdgeRow(&b.row[k], b.stepY[k]);
-  return mask;
+// The spans of row y's mask m (bit i: pixel x + i), each from its first
+// covered pixel, or from `last` past it (the region's last start).
+template <class RowFn>
+static inline void SpansOfRow(int x, int y, int last, uint32_t m, RowFn& row) {
+  while (m) {
+    const int first = __builtin_ctz(m), s = first < last ? first : last;
+    row(y, x + s, (m >> s) & 0xFFu);
+    m &= ~(0xFFu << s);
+  }
 }
 
-// Rows y and y + 1 of eight pixels (m0, m1) as one quad where they hold
-// covered pixels within four columns, else as rows.
+// Rows y and y + 1 (masks m0, m1): one quad where both rows' pixels lie
+// within four columns, else each row's spans.
 template <class RowFn, class QuadFn>
-static inline void RowPair(int y, int x, uint32_t m0, uint32_t m1, RowFn& row, QuadFn& quad) {
+static inline void SpansOfPair(int x, int y, int last, uint32_t m0, uint32_t m1, RowFn& row, QuadFn& quad) {
+  constexpr int kQuadWidth = kBlockSize / 2;
   const uint32_t both = m0 | m1;
-  const int offset = both ? __builtin_ctz(both) < 4 ? __builtin_ctz(both) : 4 : 0;
-  if (m0 && m1 && (both >> offset) < 16u) return quad(y, x + offset, (m0 >> offset) | (m1 >> offset) << 4);
-  if (m0) row(y, x, m0);
-  if (m1) row(y + 1, x, m1);
+  if (!both) return;
+  const int first = __builtin_ctz(both), q = first < last + kQuadWidth ? first : last + kQuadWidth;
+  if (m0 && m1 && (both >> q) < 16u) return quad(y, x + q, (m0 >> q) | (m1 >> q) << kQuadWidth);
+  SpansOfRow(x, y, last, m0, row);
+  SpansOfRow(x, y + 1, last, m1, row);
 }
 
-// A triangle of at most 8 x 8 pixels, xa..xb by ya..yb of them in `rect`:
-// one window of eight columns from xa (or left of it, to stay in the
-// 8-pixel blocks of `rect`), wherever the 8 x 8 blocks' grid would cut it.
-// Its edges are short, so their values in the window fit in 32 bits.
+// A triangle of at most 8 x 8 pixels, xa..xb by ya..yb of them in `rect`,
+// in one window of eight columns from xa (or left of it, to stay within
+// the 8-pixel blocks of `rect`): its rows straight from the edges, without
+// the regions' masks, which cost such triangles more than their spans.
 template <class RowFn, class QuadFn>
 static void WalkSmallTriangle(const TriangleSetup& t, const PixelRect& rect, int xa, int ya, int xb, int yb, RowFn& row,
                               QuadFn& quad) {
   const int xEnd = (rect.x1 + kBlockSize - 1) & ~(kBlockSize - 1);
   const int x = xa < xEnd - kBlockSize ? xa : xEnd - kBlockSize;
-  BlockEdges edges{};
+  EdgeRow edge[3];
+  int32_t down[3];
   for (int k = 0; k < 3; ++k) {
     const EdgeFunction& e = t.edges[k];
-    SetEdgeRow(&edges.row[k], int32_t(e.a * x + e.b * ya + e.c), int32_t(e.a));
-    edges.stepY[k] = int32_t(e.b);
+    SetEdgeRow(&edge[k], int32_t(e.a * x + e.b * ya + e.c), int32_t(e.a));
+    down[k] = int32_t(e.b);
   }
   const uint32_t columns = ((2u << (xb - x)) - 1u) & ~((1u << (xa - x)) - 1u);
+  const auto next = [&] {
+    const uint32_t mask = columns & ~OutsideAny(edge);
+    for (int k = 0; k < 3; ++k) StepEdgeRow(&edge[k], down[k]);
+    return mask;
+  };
+  const int last = xEnd - kBlockSize - x;
   int y = ya;
   for (; y < yb; y += 2) {
-    const uint32_t m0 = columns & RowCoverage(edges);
-    RowPair(y, x, m0, columns & RowCoverage(edges), row, quad);
+    const uint32_t m0 = next();
+    SpansOfPair(x, y, last, m0, next(), row, quad);
   }
-  if (y == yb) {
-    const uint32_t mask = columns & RowCoverage(edges);
-    if (mask) row(y, x, mask);
-  }
+  if (y == yb) SpansOfRow(x, y, last, next(), row);
 }
 
-// Calls row(y, x, mask) for each row of each 8x8 block (blocks aligned to
-// multiples of 8) that holds covered pixels inside `rect`: bit k of mask is
-// pixel (x + k, y). Blocks wholly outside an edge are skipped; where no
-// edge crosses a block its pixels are taken without per-pixel tests.
-//
-// With kQuads, two rows whose covered pixels lie within four columns go to
-// quad(y, x, mask) instead, as one 4 x 2 block: bit k of mask is pixel
-// (x + k, y) and bit k + 4 pixel (x + k, y + 1). Small triangles cover few
-// pixels of a row and few rows: in quads eight lanes hold more covered
-// pixels than in rows. A triangle of at most 8 x 8 pixels is then walked in
-// one window of eight columns (WalkSmallTriangle), so rows and quads start
-// at any column; every row and quad still lies within the 8-pixel blocks
-// that `rect` touches, and quads within its rows.
+// Calls row(y, x, mask) for rows of eight pixels that hold the triangle's
+// covered pixels inside `rect`: bit k of mask is pixel (x + k, y). With
+// kQuads, some go to quad(y, x, mask) as 4 x 2 quads instead: bit k of
+// mask is pixel (x + k, y) and bit k + 4 pixel (x + k, y + 1). Each covered
+// pixel is passed once; rows and quads start at any column but keep to the
+// 8-pixel blocks that `rect` touches, and quads to its rows.
 template <bool kQuads, class RowFn, class QuadFn>
 static void WalkTriangleIn(const TriangleSetup& t, const PixelRect& rect, RowFn&& row, QuadFn&& quad) {
   const int xa = t.minX > rect.x0 ? t.minX : rect.x0;
@@ -241,40 +300,29 @@ static void WalkTriangleIn(const TriangleSetup& t, const PixelRect& rect, RowFn&
   const int xb = t.maxX < rect.x1 - 1 ? t.maxX : rect.x1 - 1;
   const int yb = t.maxY < rect.y1 - 1 ? t.maxY : rect.y1 - 1;
   if (xa > xb || ya > yb) return;
-  constexpr int kLast = kBlockSize - 1;
-  int64_t lo[3], hi[3];  // the smallest and largest step from a block's origin
-  for (int k = 0; k < 3; ++k) {
-    const int64_t a = t.edges[k].a, b = t.edges[k].b;
-    lo[k] = (a < 0 ? a : 0) * kLast + (b < 0 ? b : 0) * kLast;
-    hi[k] = (a > 0 ? a : 0) * kLast + (b > 0 ? b : 0) * kLast;
-  }
   if constexpr (kQuads) {
-    if (t.maxX - t.minX <= kLast && t.maxY - t.minY <= kLast)
+    if (t.maxX - t.minX < kBlockSize && t.maxY - t.minY < kBlockSize)
       return WalkSmallTriangle(t, rect, xa, ya, xb, yb, row, quad);
   }
-  for (int by = ya & ~kLast; by <= yb; by += kBlockSize) {
-    const int firstRow = by > ya ? by : ya, lastRow = by + kLast < yb ? by + kLast : yb;
-    for (int bx = xa & ~kLast; bx <= xb; bx += kBlockSize) {
-      BlockEdges edges = ClassifyBlock(t, lo, hi, bx, by, firstRow);
-      if (edges.outside) continue;
-      const int first = (bx > xa ? bx : xa) - bx, last = (bx + kLast < xb ? bx + kLast : xb) - bx;
-      const uint32_t columns = ((2u << last) - 1u) & ~((1u << first) - 1u);
-      if (kQuads && edges.crossed) {
-        int y = firstRow;
-        for (; y < lastRow; y += 2) {
-          const uint32_t m0 = columns & RowCoverage(edges);
-          RowPair(y, bx, m0, columns & RowCoverage(edges), row, quad);
-        }
-        if (y == lastRow) {
-          const uint32_t mask = columns & RowCoverage(edges);
-          if (mask) row(y, bx, mask);
-        }
-      } else {  // a block inside the triangle: its rows are whole but where the bounds cut them
-        for (int y = firstRow; y <= lastRow; ++y) {
-          const uint32_t mask = edges.crossed ? columns & RowCoverage(edges) : columns;
-          if (mask) row(y, bx, mask);
-        }
-      }
+  const bool shortEdges = t.maxX - t.minX < kRegionSize && t.maxY - t.minY < kRegionSize;
+  const int left = rect.x0 & ~(kBlockSize - 1), right = (rect.x1 + kBlockSize - 1) & ~(kBlockSize - 1);
+  for (int ry = ya - ((ya - rect.y0) & (kRegionSize - 1)); ry <= yb; ry += kRegionSize) {
+    const int y0 = ya > ry ? ya : ry, y1 = yb < ry + kRegionSize - 1 ? yb : ry + kRegionSize - 1;
+    for (int rx = xa - ((xa - left) & (kRegionSize - 1)); rx <= xb; rx += kRegionSize) {
+      // Spans start from x, the region's first covered column or left of
+      // it, and end by `end`.
+      const int end = rx + kRegionSize < right ? rx + kRegionSize : right;
+      const int x0 = xa > rx ? xa : rx, x1 = xb < end - 1 ? xb : end - 1;
+      const int x = x0 < end - kBlockSize ? x0 : end - kBlockSize;
+      const RegionBounds r{x, y0, (x1 - x) / kBlockSize + 1, y1 - y0 + 1};
+      const uint32_t columns = (~0u >> (31 - (x1 - x))) & (~0u << (x0 - x));
+      uint32_t masks[kRegionSize];
+      if (!CoverRegion(t, shortEdges, r, columns, masks)) continue;
+      const int last = end - kBlockSize - x;
+      int j = 0;
+      if constexpr (kQuads)
+        for (; j + 1 < r.rows; j += 2) SpansOfPair(x, y0 + j, last, masks[j], masks[j + 1], row, quad);
+      for (; j < r.rows; ++j) SpansOfRow(x, y0 + j, last, masks[j], row);
     }
   }
 }

@@ -1,7 +1,7 @@
-// Span shading (internal): the raster stage after block traversal, written
+// Span shading (internal): the raster stage after the walk (raster.h), written
 // once over the lane type and built for four lanes (raster.cpp) and eight
-// (raster_wide.cpp, AVX2). A span is one row of up to 8 pixels of an 8x8
-// block (WalkTriangle): its depth is tested, its covered pixels shaded and
+// (raster_wide.cpp, AVX2). A span is a row of 8 pixels from a covered one
+// (WalkTriangle): its depth is tested, its covered pixels shaded and
 // stored, as one F8 or two F4; eight lanes also take 4 x 2 quads
 // (WalkTriangleQuads, ShadeQuad). Each lane does the same operations in the
 // same order either way, so both give the same bits. Lanes outside `pass`
@@ -156,15 +156,22 @@ struct SpanBuffers {
       __builtin_memcpy(&v, p, sizeof v);
       return v;
     } else {
+#if defined(MC_HAS_WIDE_LANES)
+      if constexpr (kLanes<F> == 8) return Widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+#endif
       return LoadU16<F>(p);
     }
   }
   template <class F>
   static void Store(Pixel* p, IntOf<F> v) {
-    if constexpr (k32)
+    if constexpr (k32) {
       __builtin_memcpy(p, &v, sizeof v);
-    else
+    } else {
+#if defined(MC_HAS_WIDE_LANES)
+      if constexpr (kLanes<F> == 8) return _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Narrow(v));
+#endif
       StoreU16<F>(p, v);
+    }
   }
 #if defined(MC_HAS_WIDE_LANES)
   // Eight lanes as a 4 x 2 block: four pixels at p, four at p + pitch.
@@ -175,10 +182,8 @@ struct SpanBuffers {
       __builtin_memcpy(&bottom, p + pitch, sizeof bottom);
       return __builtin_shufflevector(top, bottom, 0, 1, 2, 3, 4, 5, 6, 7);
     } else {
-      U16x4 top, bottom;
-      __builtin_memcpy(&top, p, sizeof top);
-      __builtin_memcpy(&bottom, p + pitch, sizeof bottom);
-      return __builtin_convertvector(__builtin_shufflevector(top, bottom, 0, 1, 2, 3, 4, 5, 6, 7), I8);
+      const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      return Widen(_mm_unpacklo_epi64(top, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch))));
     }
   }
   static void StoreQuad(Pixel* p, size_t pitch, I8 v) {
@@ -187,12 +192,17 @@ struct SpanBuffers {
       __builtin_memcpy(p, &top, sizeof top);
       __builtin_memcpy(p + pitch, &bottom, sizeof bottom);
     } else {
-      const U16x8 narrow = __builtin_convertvector(v, U16x8);
-      const U16x4 top = __builtin_shufflevector(narrow, narrow, 0, 1, 2, 3);
-      const U16x4 bottom = __builtin_shufflevector(narrow, narrow, 4, 5, 6, 7);
-      __builtin_memcpy(p, &top, sizeof top);
-      __builtin_memcpy(p + pitch, &bottom, sizeof bottom);
+      const __m128i narrow = Narrow(v);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), narrow);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p + pitch), _mm_unpackhi_epi64(narrow, narrow));
     }
+  }
+  // 16-bit values to lanes and back, one instruction or two each way (the
+  // generic conversions take the halves apart); lanes hold 0 .. 0xFFFF, so
+  // packing with unsigned saturation keeps them.
+  static I8 Widen(__m128i v) { return I8(_mm256_cvtepu16_epi32(v)); }
+  static __m128i Narrow(I8 v) {
+    return _mm_packus_epi32(_mm256_castsi256_si128(__m256i(v)), _mm256_extracti128_si256(__m256i(v), 1));
   }
 #endif
   template <class F>
@@ -204,8 +214,9 @@ struct SpanBuffers {
   }
 };
 
-// Buffer rows are padded to a multiple of 8 pixels, so the depth row of a
-// block can be read whole; writes keep to the lanes that pass.
+// Buffer rows are padded to a multiple of 8 pixels and spans keep to the
+// 8-pixel blocks of the tile, so a span's 8 depths can be read whole;
+// writes keep to the lanes that pass.
 template <ShadeMode kMode, bool k32, class F>
 static void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const RasterState& s, int y, int x,
                       uint32_t mask) {

@@ -197,6 +197,56 @@ TEST(Tiles, TilesTogetherCoverWhatTheWholeScreenDoes) {
   EXPECT_EQ(tiled, whole);
 }
 
+// Each walk visits once exactly the pixels whose centres all three edge
+// functions put inside, evaluated here in 64 bits, and nothing outside the
+// rectangle: small, tile-sized and thin triangles, and triangles whose edges
+// are too long for the walk's 32-bit values (vertices far beyond the guard
+// band), drawn whole and in rectangles not aligned to blocks.
+TEST(Walks, VisitThePixelsTheEdgesPutInside) {
+  const Triangle triangles[] = {
+      {Pt(3.3f, 4.1f), Pt(9.7f, 6.2f), Pt(5.1f, 10.8f)},
+      {Pt(1.3f, 2.7f), Pt(60.2f, 9.1f), Pt(20.6f, 63.4f)},
+      {Pt(0.2f, 0.4f), Pt(63.6f, 61.9f), Pt(62.9f, 63.3f)},
+      {Pt(-150000, 32.3f), Pt(150000, 29.6f), Pt(0, 150000)},
+      {Pt(-120000.5f, -90000), Pt(20.4f, 70), Pt(-100000, 125000.25f)},
+  };
+  const PixelRect rects[] = {{0, 0, kSize, kSize}, {32, 0, 64, 32}, {13, 3, 45, 40}};
+  for (const Triangle& tri : triangles) {
+    TriangleSetup s;
+    ASSERT_TRUE(SetupTriangle(tri[0], tri[1], tri[2], D3DCULL_NONE, &s));
+    for (const PixelRect& r : rects) {
+      std::vector<int> expected(kSize * kSize, 0), rows(kSize * kSize, 0), quads(kSize * kSize, 0);
+      for (int j = r.y0; j < r.y1; ++j)
+        for (int i = r.x0; i < r.x1; ++i) {
+          bool inside = true;
+          for (const EdgeFunction& e : s.edges) inside = inside && e.a * i + e.b * j + e.c >= 0;
+          expected[j * kSize + i] = inside;
+        }
+      bool onScreen = true;
+      const auto visit = [&](std::vector<int>& count, int i, int j) {
+        onScreen = onScreen && i >= 0 && i < kSize && j >= 0 && j < kSize;
+        if (onScreen) ++count[j * kSize + i];
+      };
+      WalkTriangle(s, r, [&](int y, int x, uint32_t mask) {
+        for (int k = 0; k < 8; ++k)
+          if ((mask >> k) & 1u) visit(rows, x + k, y);
+      });
+      WalkTriangleQuads(
+          s, r,
+          [&](int y, int x, uint32_t mask) {
+            for (int k = 0; k < 8; ++k)
+              if ((mask >> k) & 1u) visit(quads, x + k, y);
+          },
+          [&](int y, int x, uint32_t mask) {
+            for (int k = 0; k < 8; ++k)
+              if ((mask >> k) & 1u) visit(quads, x + k % 4, y + k / 4);
+          });
+      EXPECT_EQ(rows, expected) << "rows, triangle " << (&tri - triangles) << ", rect x0 " << r.x0;
+      EXPECT_EQ(quads, expected) << "quads, triangle " << (&tri - triangles) << ", rect x0 " << r.x0;
+    }
+  }
+}
+
 // The eight-lane walk, rows and 4 x 2 quads, visits the pixels the row walk
 // visits, once each, and its vectors keep to the 8-pixel blocks the tile
 // touches and (quads) to its rows: a vector across a tile's edge would write
