@@ -11,37 +11,35 @@
 #include "platform/device/d3d8.h"
 #include "platform/device/lanes.h"
 
-// x / 255 for 0 <= x < 65535, with adds and shifts only, so that it
-// vectorises. I is an integer or I4.
+// (c8 * levels + 127) / 255 for c8 in 0..255 is (c8 * m + a) >> s with
+// c8 * m + a below 2^16 (each constant checked against every c8 by the
+// pixel tests): one 16-bit multiply where lanes have it, which leaves each
+// 32-bit lane's zero high half zero, then an add and a shift.
 template <class I>
-static I Div255(I x) {
-  return (x + 1 + (x >> 8)) >> 8;
-}
-// x / 255 for 0 <= x < 2^16 is (x * 0x8081) >> 23 exactly, so for c8 in
-// 0..255 the rounding (c8 * m + 127) / 255 is one multiply, one add and one
-// shift: fewer operations than Div255, where lanes multiply 32 bits in one
-// instruction (not SSE2's four lanes, which keep Div255). Same values.
-#if defined(__SSE2__) && !defined(__SSE4_1__) && !defined(__EMSCRIPTEN__)
-template <class I>
-constexpr bool kMultiplyLanes = sizeof(I) != 16;
-#else
-template <class I>
-constexpr bool kMultiplyLanes = true;
+static I MulSmall(I c8, int32_t m) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(I) == 16) return I(_mm_mullo_epi16(__m128i(c8), _mm_set1_epi32(m)));
 #endif
-template <int kLevels, class I>
-static I RoundToLevels(I c8) {
-  if constexpr (kMultiplyLanes<I>)
-    return (c8 * (kLevels * 0x8081) + 127 * 0x8081) >> 23;
-  else
-    return Div255(c8 * kLevels + 127);
+#if defined(__AVX2__)
+  if constexpr (sizeof(I) == 32) return I(_mm256_mullo_epi16(__m256i(c8), _mm256_set1_epi32(m)));
+#endif
+  return c8 * m;
+}
+template <class I>
+static I Scaled5(I c8) {  // the 5-bit level << 11, plus bits below
+  return MulSmall(c8, 249) + 1014;
+}
+template <class I>
+static I Scaled6(I c8) {  // the 6-bit level << 10, plus bits below
+  return MulSmall(c8, 253) + 505;
 }
 template <class I>
 static I To5(I c8) {
-  return RoundToLevels<31>(c8);
+  return Scaled5(c8) >> 11;
 }
 template <class I>
 static I To6(I c8) {
-  return RoundToLevels<63>(c8);
+  return Scaled6(c8) >> 10;
 }
 template <class I>
 static I To565(I r8, I g8, I b8) {
