@@ -173,7 +173,38 @@ struct SpanBuffers {
       StoreU16<F>(p, v);
     }
   }
+  // Writes v's lanes set in `lanes`, the others back as they were, in one
+  // store: a branch per lane mispredicted at most spans of small triangles.
+  // Eight 16-bit lanes are blended as they are stored, not widened back.
+  template <class F>
+  static void StoreLanes(Pixel* p, IntOf<F> v, uint32_t lanes) {
 #if defined(MC_HAS_WIDE_LANES)
+    if constexpr (!k32 && kLanes<F> == 8) {
+      __m128i* at = reinterpret_cast<__m128i*>(p);
+      return _mm_storeu_si128(at, _mm_blendv_epi8(_mm_loadu_si128(at), Narrow(v), Keep16(lanes)));
+    }
+#endif
+    Store<F>(p, Select(LaneMask<F>(lanes), v, Load<F>(p)));
+  }
+#if defined(MC_HAS_WIDE_LANES)
+  // All-ones in the 16-bit lanes whose bit is set in `lanes`.
+  static __m128i Keep16(uint32_t lanes) {
+    const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(short(lanes)), bit), bit);
+  }
+  // StoreLanes for a 4 x 2 block (LoadQuad).
+  static void StoreQuadLanes(Pixel* p, size_t pitch, I8 v, uint32_t lanes) {
+    if constexpr (k32) {
+      StoreQuad(p, pitch, Select(LaneMask<F8>(lanes), v, LoadQuad(p, pitch)));
+    } else {
+      __m128i* top = reinterpret_cast<__m128i*>(p);
+      __m128i* bottom = reinterpret_cast<__m128i*>(p + pitch);
+      const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(top), _mm_loadl_epi64(bottom));
+      const __m128i out = _mm_blendv_epi8(old, Narrow(v), Keep16(lanes));
+      _mm_storel_epi64(top, out);
+      _mm_storel_epi64(bottom, _mm_unpackhi_epi64(out, out));
+    }
+  }
   // Eight lanes as a 4 x 2 block: four pixels at p, four at p + pitch.
   static I8 LoadQuad(const Pixel* p, size_t pitch) {
     if constexpr (k32) {
@@ -251,11 +282,8 @@ static void ShadeSpan(const TriangleSetup& t, const RasterTarget& rt, const Rast
       B::template Store<F>(c, color);
       if (z) B::template Store<F>(z, depth[h]);
     } else {
-      // The other lanes are written back as they were, in one store: a
-      // branch per lane mispredicted at most spans of small triangles.
-      const I keep = LaneMask<F>(lanes);
-      B::template Store<F>(c, Select(keep, color, B::template Load<F>(c)));
-      if (z) B::template Store<F>(z, Select(keep, depth[h], B::template Load<F>(z)));
+      B::template StoreLanes<F>(c, color, lanes);
+      if (z) B::template StoreLanes<F>(z, depth[h], lanes);
     }
   }
 }
@@ -286,9 +314,8 @@ static void ShadeQuad(const TriangleSetup& t, const RasterTarget& rt, const Rast
     B::StoreQuad(c, pitch, color);
     if (z) B::StoreQuad(z, pitch, depth);
   } else {
-    const I8 keep = LaneMask<F8>(pass);
-    B::StoreQuad(c, pitch, Select(keep, color, B::LoadQuad(c, pitch)));
-    if (z) B::StoreQuad(z, pitch, Select(keep, depth, B::LoadQuad(z, pitch)));
+    B::StoreQuadLanes(c, pitch, color, pass);
+    if (z) B::StoreQuadLanes(z, pitch, depth, pass);
   }
 }
 #endif
