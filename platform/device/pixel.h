@@ -127,11 +127,13 @@ static F Lerp(F a, F b, F t) {
   return a + t * (b - a);
 }
 
-// Texture times diffuse, both 0..255.
+// Texture times diffuse, both 0..255. A texel channel is a blend of
+// channels, within 0..255 and never NaN, so the product lies in 0 ..
+// 255.00002 and rounds without Round8's clamp (the same values).
 template <class F>
 static IntOf<F> Modulate(F texel, F diffuse) {
   constexpr float kInv255 = 1.0f / 255.0f;
-  return Round8(texel * Clamp255(diffuse) * kInv255);
+  return ToInt(texel * Clamp255(diffuse) * kInv255 + 0.5f);
 }
 
 static inline uint32_t SamplePoint(const TextureView& t, float u, float v) {
