@@ -28,6 +28,7 @@
 #include "platform/device/fill.h"
 #include "platform/device/fvf.h"
 #include "platform/device/pixel_state_build.h"
+#include "platform/device/setup_lanes.h"
 #include "platform/device/vertex.h"
 
 namespace {
@@ -287,6 +288,10 @@ void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fil
 [[gnu::always_inline]] inline void SetupOne(const Viewport& vp, const FillSetup& fill, const PostVertex& a,
                                             const PostVertex& b, const PostVertex& e, const TileGrid& grid,
                                             TriangleChunk* chunk);
+template <class Index>
+[[gnu::always_inline]] inline void SetupFour(const Viewport& vp, const FillSetup& fill, const uint8_t* indices,
+                                             size_t i, const PostVertex* post, uint32_t base, const TileGrid& grid,
+                                             TriangleChunk* chunk);
 void SetupClipped(const Viewport& vp, const FillSetup& fill, const PostVertex& a, const PostVertex& b,
                   const PostVertex& c, uint32_t planes, const TileGrid& grid, TriangleChunk* chunk);
 void AddPolygon(const ScreenVertex* polygon, int count, const FillSetup& fill, const TileGrid& grid,
@@ -488,7 +493,10 @@ void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fil
                     const PostVertex* post, uint32_t base, TriangleChunk* chunk) {
   const TileGrid& grid = d.queue.Grid();
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
-  for (size_t i = begin; i < end; ++i) {
+  size_t i = begin;
+  if (!fill.flat && fill.fillMode == D3DFILL_SOLID)
+    for (; i + 4 <= end; i += 4) SetupFour<Index>(d.viewport, fill, indices, i, post, base, grid, chunk);
+  for (; i < end; ++i) {
     const PostVertex& a = post[IndexAt<Index>(indices, 3 * i) - base];
     const PostVertex* b = &post[IndexAt<Index>(indices, 3 * i + 1) - base];
     const PostVertex* e = &post[IndexAt<Index>(indices, 3 * i + 2) - base];
@@ -502,6 +510,48 @@ void SetupTriangles(const DeviceImpl& d, const DrawCall& c, const FillSetup& fil
     SetupOne(d.viewport, fill, a, *b, *e, grid, chunk);
   }
   chunk->Bin(grid);
+}
+
+// Solid, smooth-shaded triangles i .. i + 3: the front of their setup in
+// lanes (setup_lanes.h), then in order each one that survives it, or the
+// general path for those it leaves.
+template <class Index>
+[[gnu::always_inline]] inline void SetupFour(const Viewport& vp, const FillSetup& fill, const uint8_t* indices,
+                                             size_t i, const PostVertex* post, uint32_t base, const TileGrid& grid,
+                                             TriangleChunk* chunk) {
+  const PostVertex* v[4][3];
+  for (int k = 0; k < 4; ++k)
+    for (int m = 0; m < 3; ++m) v[k][m] = &post[IndexAt<Index>(indices, 3 * (i + size_t(k)) + size_t(m)) - base];
+  const auto lanes = [&](int m, bool y) {
+    const auto at = [&](int k) { return y ? v[k][m]->screen.fy : v[k][m]->screen.fx; };
+    return I4{at(0), at(1), at(2), at(3)};
+  };
+  const auto codes = [&](int k) { return int32_t(v[k][0]->outcode | v[k][1]->outcode | v[k][2]->outcode); };
+  const I4 general = I4{codes(0), codes(1), codes(2), codes(3)} != 0;
+  const FrontLanes f = TriangleFront(lanes(0, false), lanes(0, true), lanes(1, false), lanes(1, true), lanes(2, false),
+                                     lanes(2, true), general, fill.cullMode);
+  for (uint32_t todo = f.facing | f.general; todo != 0; todo &= todo - 1) {
+    const int k = __builtin_ctz(todo);
+    if (f.general >> k & 1) {
+      SetupOne(vp, fill, *v[k][0], *v[k][1], *v[k][2], grid, chunk);
+      continue;
+    }
+    const bool clockwise = f.clockwise >> k & 1;
+    const ScreenVertex& a = v[k][0]->screen;
+    const ScreenVertex& b = v[k][clockwise ? 1 : 2]->screen;
+    const ScreenVertex& e = v[k][clockwise ? 2 : 1]->screen;
+    TriangleSetup t;
+    t.minX = f.minX[k];
+    t.maxX = f.maxX[k];
+    t.minY = f.minY[k];
+    t.maxY = f.maxY[k];
+    if (!fill.full) {
+      if (SetupFacing(a, b, e, &t)) chunk->Add(t, grid);
+      continue;
+    }
+    ExtraPlanes extra;
+    if (SetupFacing(a, b, e, &t, &extra)) chunk->Add(t, extra, grid);
+  }
 }
 
 // One triangle of the draw: dropped, clipped or set up.
