@@ -546,11 +546,13 @@ template <class Index>
     t.minY = f.minY[k];
     t.maxY = f.maxY[k];
     if (!fill.full) {
-      if (SetupFacing(a, b, e, &t)) chunk->Add(t, grid);
+      SetupCovering(a, b, e, &t);
+      chunk->Add(t, grid);
       continue;
     }
     ExtraPlanes extra;
-    if (SetupFacing(a, b, e, &t, &extra)) chunk->Add(t, extra, grid);
+    SetupCovering(a, b, e, &t, &extra);
+    chunk->Add(t, extra, grid);
   }
 }
 

@@ -115,16 +115,19 @@ bool SetupTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   t->minY = CeilPixel(minFy);
   t->maxY = FloorPixel(maxFy);
   if (t->minX > t->maxX || t->minY > t->maxY) return false;
-  return SetupFacing(*v[0], *v[1], *v[2], t, extra);
-}
 
-bool SetupFacing(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, TriangleSetup* t,
-                 ExtraPlanes* extra) {
-  const ScreenVertex* v[3] = {&v0, &v1, &v2};
   for (int k = 0; k < 3; ++k) t->edges[k] = MakeEdge(*v[k], *v[(k + 1) % 3]);
   if (!CoversPixel(*t)) return false;
-  SetupPlanes(v0, v1, v2, t, extra);
+  SetupPlanes(*v[0], *v[1], *v[2], t, extra);
   return true;
+}
+
+void SetupCovering(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, TriangleSetup* t,
+                   ExtraPlanes* extra) {
+  t->edges[0] = MakeEdge(v0, v1);
+  t->edges[1] = MakeEdge(v1, v2);
+  t->edges[2] = MakeEdge(v2, v0);
+  SetupPlanes(v0, v1, v2, t, extra);
 }
 
 RasterState MakeRasterState(DWORD cullMode, const Direct3DBaseTexture8* texture, DWORD magFilter, DWORD minFilter) {

@@ -72,11 +72,11 @@ static inline const Plane& PlaneOf(const TriangleSetup& t, const ExtraPlanes& e,
 // by `cullMode`, has no area, or covers no pixel centre.
 bool SetupTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, DWORD cullMode,
                    TriangleSetup* out, ExtraPlanes* extra = nullptr);
-// The rest of SetupTriangle for a triangle found to have area, face the
-// camera and have pixel bounds (SetupLanes, setup_lanes.h): `v0, v1, v2`
-// clockwise on screen, its bounds already in `out`.
-bool SetupFacing(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, TriangleSetup* out,
-                 ExtraPlanes* extra = nullptr);
+// The edges and planes of SetupTriangle for a triangle found to have area,
+// face the camera and cover a pixel centre (TriangleFront, setup_lanes.h):
+// `v0, v1, v2` clockwise on screen, its bounds already in `out`.
+void SetupCovering(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, TriangleSetup* out,
+                   ExtraPlanes* extra = nullptr);
 
 // The plain paths: diffuse colour, optionally modulated by one wrapped
 // texture, written over 5-6-5 with the less-or-equal depth test. kFull is

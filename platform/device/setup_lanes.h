@@ -11,6 +11,7 @@
 // SetupTriangle itself (`general`).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/device/d3d8.h"
@@ -25,6 +26,48 @@ struct FrontLanes {
   uint32_t general;    // bit k: lane k must take the general path
   I4 minX, maxX, minY, maxY;
 };
+
+// Whether each triangle covers a pixel centre, as raster.cpp's CoversPixel
+// decides: tested where its bounds span at most 4 x 4 pixels, all-ones
+// elsewhere. Within such bounds every vertex lies less than 5 pixels from
+// the bounds' corner, and the edges' values, taken from there, are a few
+// thousand at most: the same values as the 64-bit edges', in 32 bits.
+static inline I4 CoversPixel(const FrontLanes& f, I4 clockwise, I4 live, I4 ax, I4 ay, I4 bx, I4 by, I4 cx, I4 cy) {
+  const I4 w = f.maxX - f.minX, h = f.maxY - f.minY;
+  const I4 small = live & (w < 4) & (h < 4);
+  if (MaskBits(small) == 0) return ~small;
+  // Only as many rows and columns as the widest and tallest lane needs.
+  const I4 tw = w & small, th = h & small;
+  const int columns = std::max(std::max(tw[0], tw[1]), std::max(tw[2], tw[3]));
+  const int rows = std::max(std::max(th[0], th[1]), std::max(th[2], th[3]));
+  // Positions from the bounds' corner, zero in the lanes not tested.
+  const U4 cornerX = U4(f.minX) << kSubpixelBits, cornerY = U4(f.minY) << kSubpixelBits;
+  const auto fromX = [&](I4 fx) { return I4(U4(fx) - cornerX) & small; };
+  const auto fromY = [&](I4 fy) { return I4(U4(fy) - cornerY) & small; };
+  // Clockwise order: the last two swap where the area is negative.
+  const I4 x[3] = {fromX(ax), fromX(Select(clockwise, bx, cx)), fromX(Select(clockwise, cx, bx))};
+  const I4 y[3] = {fromY(ay), fromY(Select(clockwise, by, cy)), fromY(Select(clockwise, cy, by))};
+  I4 row[3], stepX[3], stepY[3];
+  for (int k = 0; k < 3; ++k) {
+    // MakeEdge (raster.cpp) from vertex k to the next, at the corner.
+    const int n = (k + 1) % 3;
+    const I4 dx = x[n] - x[k], dy = y[n] - y[k];
+    const I4 topLeft = (dy < 0) | ((dy == 0) & (dx > 0));
+    row[k] = dy * x[k] - dx * y[k] + (topLeft & 1) - 1;
+    stepX[k] = -dy * kSubpixelScale;
+    stepY[k] = dx * kSubpixelScale;
+  }
+  I4 inside = {};
+  for (int j = 0; j <= rows; ++j) {
+    I4 e[3] = {row[0], row[1], row[2]};
+    for (int i = 0; i <= columns; ++i) {
+      inside |= ((e[0] | e[1] | e[2]) >= 0) & (i <= w) & (j <= h);
+      for (int k = 0; k < 3; ++k) e[k] += stepX[k];
+    }
+    for (int k = 0; k < 3; ++k) row[k] += stepY[k];
+  }
+  return inside | ~small;
+}
 
 // Positions in 1/16 pixel (ScreenVertex::fx, fy); `general` all-ones where
 // a lane must take the general path whatever its positions.
@@ -51,8 +94,10 @@ static inline FrontLanes TriangleFront(I4 ax, I4 ay, I4 bx, I4 by, I4 cx, I4 cy,
   out.minY = ceil(minFy);
   out.maxY = maxFy >> kSubpixelBits;
   live &= (out.minX <= out.maxX) & (out.minY <= out.maxY);
+  live &= ~general;
+  const I4 clockwise = area > 0;
   out.general = MaskBits(general);
-  out.facing = MaskBits(live) & ~out.general;
-  out.clockwise = MaskBits(area > 0);
+  out.facing = MaskBits(live & CoversPixel(out, clockwise, live, ax, ay, bx, by, cx, cy));
+  out.clockwise = MaskBits(clockwise);
   return out;
 }
