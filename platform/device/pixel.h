@@ -104,16 +104,29 @@ static IntOf<F> PointIndex(F u, float fsize, int32_t size) {
   return Select(i < size - 1, i, IntOf<F>{} + (size - 1));
 }
 
-// One axis of a bilinear footprint: the two texel indices around
-// u * size - 0.5, wrapped, and the weight of the second.
+// One axis of a bilinear footprint before wrapping: floor(u * size - 0.5)
+// of u's fraction, in [-1, size - 1], and the weight of the texel after it.
 template <class F>
-static void LinearAxis(F u, float fsize, int32_t size, IntOf<F>* i0, IntOf<F>* i1, F* weight) {
+static IntOf<F> LinearFloor(F u, float fsize, F* weight) {
   using I = IntOf<F>;
   const F p = WrapFraction(u) * fsize - 0.5f;  // in [-0.5, size - 0.5]
   const I i = ToInt(p) - KeepIf(p < 0.0f, I{} + 1);
   *weight = p - ToFloat(i);
+  return i;
+}
+
+// The two texel indices around a LinearFloor index, wrapped.
+template <class I>
+static void WrapPair(I i, int32_t size, I* i0, I* i1) {
   *i0 = Select(i < 0, I{} + (size - 1), i);
   *i1 = KeepIf(i + 1 < size, i + 1);
+}
+
+// One axis of a bilinear footprint: the two texel indices around
+// u * size - 0.5, wrapped, and the weight of the second.
+template <class F>
+static void LinearAxis(F u, float fsize, int32_t size, IntOf<F>* i0, IntOf<F>* i1, F* weight) {
+  WrapPair(LinearFloor(u, fsize, weight), size, i0, i1);
 }
 
 static inline float Channel(uint32_t texel, int shift) { return float(int32_t((texel >> shift) & 0xFFu)); }

@@ -55,13 +55,27 @@ struct TexelQuad {
   }
 };
 
+// Where every lane's footprint lies inside the texture (no wrap), the four
+// texels are found from one index a lane: the next column and the next row
+// are fixed offsets, which the loads take as addresses, with no index
+// vectors to take apart. Either way gives the same texels.
 template <class F, class Level>
 static TexelQuad<F> QuadLanes(const Level& l, F u, F v) {
   using I = IntOf<F>;
-  I x0, x1, y0, y1;
   TexelQuad<F> q;
-  LinearAxis(u, l.fwidth, l.width, &x0, &x1, &q.fx);
-  LinearAxis(v, l.fheight, l.height, &y0, &y1, &q.fy);
+  const I x = LinearFloor(u, l.fwidth, &q.fx), y = LinearFloor(v, l.fheight, &q.fy);
+  // A sign bit set where x is outside [0, width - 2] or y outside [0, height - 2].
+  const I outside = (x | ((l.width - 2) - x)) | (y | ((l.height - 2) - y));
+  if (MaskBits(outside < 0) == 0) {
+    const I index = y * l.width + x;
+    const uint32_t* below = l.texels + l.width;
+    q.a = Gather(l.texels, index), q.b = Gather(l.texels + 1, index);
+    q.c = Gather(below, index), q.d = Gather(below + 1, index);
+    return q;
+  }
+  I x0, x1, y0, y1;
+  WrapPair(x, l.width, &x0, &x1);
+  WrapPair(y, l.height, &y0, &y1);
   const I row0 = y0 * l.width, row1 = y1 * l.width;
   q.a = Gather(l.texels, row0 + x0);
   q.b = Gather(l.texels, row0 + x1);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/device/pixel.h"
+#include "platform/device/span_shade.h"
 #include "tests/device/device_fixture.h"
 
 namespace {
@@ -94,6 +96,39 @@ INSTANTIATE_TEST_SUITE_P(Coordinates, BilinearSampling,
                                            SampleCase{"TopEdgeWrapsToTheLastRow", 0.125f, 0.0f, 0, 50},
                                            SampleCase{"WrapsPastOne", 1.25f, 3.25f, 20, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Four lanes at once give each lane the bits of one sample at a time, for
+// vectors wholly inside the texture (one index a lane) and vectors with a
+// lane on a wrapped edge, on textures too narrow or short to have an inside.
+TEST(BilinearLanes, GiveTheBitsOfOneSampleAtATime) {
+  const int sizes[][2] = {{8, 4}, {2, 2}, {1, 3}, {5, 1}};
+  for (const auto& size : sizes) {
+    Ref<Direct3DTexture8> t = MakeRef<Direct3DTexture8>();
+    t->levels.resize(1);
+    t->levels[0].width = size[0];
+    t->levels[0].height = size[1];
+    for (uint32_t i = 0; i < uint32_t(size[0] * size[1]); ++i) t->levels[0].texels.push_back(i * 0x9E3779B1u);
+    TextureView view;
+    ASSERT_TRUE(MakeTextureView(t.get(), &view));
+    uint32_t state = 7;
+    const auto next = [&state] { return float((state = state * 1664525u + 1013904223u) >> 8) / float(1 << 24); };
+    for (int n = 0; n < 2000; ++n) {
+      // Every other vector's lanes close together, so that most lie inside.
+      const float spread = n % 2 ? 0.05f : 6.0f, u0 = next() * 6 - 3, v0 = next() * 6 - 3;
+      F4 u, v;
+      for (int k = 0; k < 4; ++k) u[k] = u0 + spread * next(), v[k] = v0 + spread * next();
+      F4 lanes[3];
+      SampleLinearLanes(view, u, v, lanes);
+      for (int k = 0; k < 4; ++k) {
+        float rgb[3];
+        SampleBilinear(view, u[k], v[k], rgb);
+        for (int ch = 0; ch < 3; ++ch)
+          ASSERT_EQ(std::memcmp(&lanes[ch][k], &rgb[ch], sizeof(float)), 0)
+              << size[0] << " x " << size[1] << " at " << u[k] << ", " << v[k] << " channel " << ch;
+      }
+    }
+  }
+}
 
 TEST(TextureView, RefusesTexturesWithoutAUsableTopLevel) {
   TextureView view;
