@@ -122,9 +122,11 @@ TEST(BilinearLanes, GiveTheBitsOfOneSampleAtATime) {
       for (int k = 0; k < 4; ++k) {
         float rgb[3];
         SampleBilinear(view, u[k], v[k], rgb);
-        for (int ch = 0; ch < 3; ++ch)
-          ASSERT_EQ(std::memcmp(&lanes[ch][k], &rgb[ch], sizeof(float)), 0)
+        for (int ch = 0; ch < 3; ++ch) {
+          const float lane = lanes[ch][k];  // a vector's element has no address
+          ASSERT_EQ(std::memcmp(&lane, &rgb[ch], sizeof(float)), 0)
               << size[0] << " x " << size[1] << " at " << u[k] << ", " << v[k] << " channel " << ch;
+        }
       }
     }
   }
