@@ -192,6 +192,18 @@ F4 Gather(const uint8_t* const src[4], int offset) {
 
 F4 Splat(float v) { return F4{} + v; }
 
+// Channel j (0 red, 1 green, 2 blue) of the D3DCOLOR at `offset` of each
+// vertex, 0..255.
+F4 ColourLanes(const uint8_t* const src[4], int offset, int j) {
+  float f[4];
+  for (int k = 0; k < 4; ++k) {
+    D3DCOLOR c;
+    std::memcpy(&c, src[k] + offset, sizeof c);
+    f[k] = Byte(c, 16 - 8 * j);
+  }
+  return F4{f[0], f[1], f[2], f[3]};
+}
+
 // Rows of vertices from columns of values, and back: the same 4 x 4 transpose.
 Lanes4 Transpose(F4 a, F4 b, F4 c, F4 d) {
   return {
@@ -212,15 +224,7 @@ void LightLanes(const VertexStage& st, const uint8_t* const src[4], F4 colour[3]
   }
   F4 md[3];
   if (st.layout.diffuse >= 0) {
-    for (int j = 0; j < 3; ++j) {
-      float f[4];
-      for (int k = 0; k < 4; ++k) {
-        D3DCOLOR c;
-        std::memcpy(&c, src[k] + st.layout.diffuse, sizeof c);
-        f[k] = Byte(c, 16 - 8 * j);
-      }
-      md[j] = F4{f[0], f[1], f[2], f[3]} / 255.0f;
-    }
+    for (int j = 0; j < 3; ++j) md[j] = ColourLanes(src, st.layout.diffuse, j) / 255.0f;
   } else {
     for (int j = 0; j < 3; ++j) md[j] = Splat(st.materialDiffuse[j]);
   }
@@ -268,15 +272,7 @@ void ProcessVertices(const VertexStage& st, const uint8_t* const src[4], PostVer
   if (st.lighting) {
     LightLanes(st, src, colour);
   } else if (st.layout.diffuse >= 0) {
-    for (int j = 0; j < 3; ++j) {
-      float f[4];
-      for (int k = 0; k < 4; ++k) {
-        D3DCOLOR c;
-        std::memcpy(&c, src[k] + st.layout.diffuse, sizeof c);
-        f[k] = Byte(c, 16 - 8 * j);
-      }
-      colour[j] = F4{f[0], f[1], f[2], f[3]};
-    }
+    for (int j = 0; j < 3; ++j) colour[j] = ColourLanes(src, st.layout.diffuse, j);
   }
   F4 u = {}, v = {};
   if (st.layout.tex >= 0) u = Gather(src, st.layout.tex), v = Gather(src, st.layout.tex + 4);
