@@ -195,25 +195,31 @@ bool InRange(const DrawCall& c, uint32_t index, uint32_t* slot) {
   return index >= c.minIndex && *slot < c.numVertices;
 }
 
-// Checks every index against the range the call declared, transforming each
-// referenced vertex once on the way.
+// Checks indices [from, to) of the draw against the range the call
+// declared, transforming each vertex they name once (stamped `serial`) on
+// the way; false at the first index out of range.
 template <class Index>
-HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
+bool TransformNamed(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, size_t from, size_t to,
+                    uint32_t serial) {
   const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
   const uint8_t* vertices = c.vertices->bytes.data();
-  const size_t count = size_t(c.primCount) * 3;
-  const uint32_t serial = NextSerial(d);
   VertexBatch batch(stage);
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = from; i < to; ++i) {
     const uint32_t index = IndexAt<Index>(indices, i);
     uint32_t slot;
-    if (!InRange(c, index, &slot)) return D3DERR_INVALIDCALL;
+    if (!InRange(c, index, &slot)) return false;
     if (d.stamp[slot] == serial) continue;
     d.stamp[slot] = serial;
     batch.Add(vertices + (uint64_t(c.baseVertex) + index) * c.stride, &d.post[slot]);
   }
   batch.Finish();
-  return D3D_OK;
+  return true;
+}
+
+// The whole draw's indices checked and their vertices transformed.
+template <class Index>
+HRESULT FetchAndTransform(DeviceImpl& d, const DrawCall& c, const VertexStage& stage) {
+  return TransformNamed<Index>(d, c, stage, 0, size_t(c.primCount) * 3, NextSerial(d)) ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 // Large draws, in two passes spread over the workers: index jobs check the
@@ -453,24 +459,13 @@ HRESULT DrawInJobs(DeviceImpl& d, const DrawCall& c, const VertexStage& stage, c
   size_t first;
   if (!d.queue.AddBatch(batch, &index) || !d.queue.AddChunks(index, count, perJob, &first)) return E_OUTOFMEMORY;
   const FillSetup fill = FillSetupOf(d, batch);
-  const uint8_t* indices = c.indices->bytes.data() + size_t(c.startIndex) * sizeof(Index);
-  const uint8_t* vertices = c.vertices->bytes.data();
   const uint32_t serial = NextSerial(d);
   for (size_t j = 0; j < jobs; ++j) {
     const size_t begin = j * perJob, end = std::min(begin + perJob, count);
-    VertexBatch transform(stage);
-    for (size_t i = 3 * begin; i < 3 * end; ++i) {
-      const uint32_t vertex = IndexAt<Index>(indices, i);
-      uint32_t slot;
-      if (!InRange(c, vertex, &slot)) {
-        for (size_t k = 0; k < j; ++k) d.queue.Chunk(first + k).Drop();
-        return D3DERR_INVALIDCALL;
-      }
-      if (d.stamp[slot] == serial) continue;
-      d.stamp[slot] = serial;
-      transform.Add(vertices + (uint64_t(c.baseVertex) + vertex) * c.stride, &d.post[slot]);
+    if (!TransformNamed<Index>(d, c, stage, 3 * begin, 3 * end, serial)) {
+      for (size_t k = 0; k < j; ++k) d.queue.Chunk(first + k).Drop();
+      return D3DERR_INVALIDCALL;
     }
-    transform.Finish();
     TriangleChunk& chunk = d.queue.Chunk(first + j);
     SetupTriangles<Index>(d, c, fill, begin, end, d.post.data(), c.minIndex, &chunk);
     if (chunk.failed) return E_OUTOFMEMORY;

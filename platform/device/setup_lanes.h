@@ -2,7 +2,7 @@
 // triangles at once (internal). Most triangles of a dense model stop there:
 // about half face away and a third of the rest fall between pixel rows or
 // columns. Taken in lanes, their decisions cost no branch each; only the
-// survivors go on to SetupFacing's edges and planes, one at a time.
+// survivors go on to SetupCovering's edges and planes, one at a time.
 //
 // The decisions are SetupTriangle's exactly: the area is an integer
 // product, taken in 32 bits only where every difference of the lane's
